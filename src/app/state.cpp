@@ -1,0 +1,114 @@
+#include "app/state.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+namespace tervalo {
+namespace {
+
+std::mutex g_base_mutex;
+std::filesystem::path g_base_override;
+
+std::mutex g_cfg_mutex;
+Json g_cfg = Json::object();
+
+std::mutex g_tijden_mutex;
+TijdenPtr g_tijden = std::make_shared<const Tijden>();
+
+std::mutex g_notif_mutex;
+std::set<std::string> g_notif;
+
+std::mutex g_poster_mutex;
+GuiPoster g_poster;
+
+std::filesystem::path exe_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec);
+  return exe.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path BASE_DIR() {
+  std::lock_guard<std::mutex> hold(g_base_mutex);
+  if (!g_base_override.empty()) return g_base_override;
+  static const std::filesystem::path dir = exe_dir();
+  return dir;
+}
+
+std::filesystem::path CONFIG_FILE() { return BASE_DIR() / "config.json"; }
+
+void zet_base_dir(const std::filesystem::path& dir) {
+  std::lock_guard<std::mutex> hold(g_base_mutex);
+  g_base_override = dir;
+}
+
+std::mutex& cfg_mutex() { return g_cfg_mutex; }
+Json& cfg_onbewaakt() { return g_cfg; }
+
+Json cfg_kopie() {
+  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+  return g_cfg;
+}
+
+void cfg_zet(const std::string& key, const Json& value) {
+  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+  g_cfg[key] = value;
+}
+
+TijdenPtr tijden_nu() {
+  std::lock_guard<std::mutex> hold(g_tijden_mutex);
+  return g_tijden;
+}
+
+void tijden_publiceer(Tijden nieuw) {
+  auto ptr = std::make_shared<const Tijden>(std::move(nieuw));
+  std::lock_guard<std::mutex> hold(g_tijden_mutex);
+  g_tijden.swap(ptr);
+  // the old map is released after the lock, when ptr goes out of scope
+}
+
+bool notif_verstuurd_bevat(const std::string& key) {
+  std::lock_guard<std::mutex> hold(g_notif_mutex);
+  return g_notif.count(key) > 0;
+}
+
+void notif_verstuurd_voeg_toe(const std::string& key) {
+  std::lock_guard<std::mutex> hold(g_notif_mutex);
+  g_notif.insert(key);
+}
+
+void notif_verstuurd_leeg() {
+  std::lock_guard<std::mutex> hold(g_notif_mutex);
+  g_notif.clear();
+}
+
+std::set<std::string> notif_verstuurd_kopie() {
+  std::lock_guard<std::mutex> hold(g_notif_mutex);
+  return g_notif;
+}
+
+void zet_gui_poster(GuiPoster poster) {
+  std::lock_guard<std::mutex> hold(g_poster_mutex);
+  g_poster = std::move(poster);
+}
+
+bool overlay_bestaat() {
+  std::lock_guard<std::mutex> hold(g_poster_mutex);
+  return static_cast<bool>(g_poster);
+}
+
+bool post_naar_gui(GuiTaak taak) {
+  try {
+    std::lock_guard<std::mutex> hold(g_poster_mutex);
+    if (!g_poster) return false;
+    g_poster(std::move(taak));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace tervalo

@@ -1,0 +1,73 @@
+#pragma once
+// Program-wide state shared by the GUI thread, the reminder thread and the
+// settings' workers. Every piece has one owner and one rule for sharing:
+//  - cfg: one mutex; changed on the GUI thread only; other threads copy what
+//    they need under one hold (cfg_kopie / cfg_met).
+//  - tijden: an immutable map, published by one atomic swap; readers take one
+//    snapshot per piece of work (tijden_nu).
+//  - notif_verstuurd: its own mutex; never held while a notification is sent.
+//  - posting to the GUI thread: a poster installed by the floating window;
+//    posts without one (no window yet, or window gone) are dropped.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tervalo {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* VERSION = "1.1.1";
+
+// Directory of the running executable, and config.json inside it.
+std::filesystem::path BASE_DIR();
+std::filesystem::path CONFIG_FILE();
+// Tests point the program directory elsewhere; an empty path restores the default.
+void zet_base_dir(const std::filesystem::path& dir);
+
+// ---- cfg -------------------------------------------------------------------
+std::mutex& cfg_mutex();
+Json& cfg_onbewaakt();  // the record itself; hold cfg_mutex() or be the GUI thread reading
+
+// Copy of the whole record under one hold (any thread).
+Json cfg_kopie();
+// Runs f(cfg) under one hold and returns its result (reads on other threads,
+// and every change on the GUI thread, a save's several changes in one call).
+template <class F>
+auto cfg_met(F&& f) -> decltype(f(std::declval<Json&>())) {
+  std::lock_guard<std::mutex> hold(cfg_mutex());
+  return f(cfg_onbewaakt());
+}
+// Sets one key under the mutex.
+void cfg_zet(const std::string& key, const Json& value);
+
+// ---- tijden ----------------------------------------------------------------
+// prayer key -> time text (HH:MM as the service gave it)
+using Tijden = std::map<std::string, std::string>;
+using TijdenPtr = std::shared_ptr<const Tijden>;
+
+TijdenPtr tijden_nu();                 // one snapshot; never null
+void tijden_publiceer(Tijden nieuw);   // replaces the whole map at once
+
+// ---- notif_verstuurd ---------------------------------------------------------
+bool notif_verstuurd_bevat(const std::string& key);
+void notif_verstuurd_voeg_toe(const std::string& key);
+void notif_verstuurd_leeg();
+std::set<std::string> notif_verstuurd_kopie();
+
+// ---- tasks for the GUI thread ------------------------------------------------
+using GuiTaak = std::function<void()>;
+using GuiPoster = std::function<void(GuiTaak)>;
+// Installed by the floating window while it exists; cleared (empty) when it goes.
+void zet_gui_poster(GuiPoster poster);
+// Queues a task for the GUI thread; returns false (task dropped) when no
+// floating window exists. Never throws.
+bool post_naar_gui(GuiTaak taak);
+bool overlay_bestaat();
+
+}  // namespace tervalo

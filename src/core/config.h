@@ -1,0 +1,39 @@
+#pragma once
+// The configuration file config.json and the typed readers of single settings.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/state.h"
+
+namespace tervalo {
+
+// The thirteen settings with their defaults, in the file's order.
+const Json& DEFAULT_CONFIG();
+
+// Builds cfg from the defaults and CONFIG_FILE. Never fails.
+void laad_config();
+// Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
+// it, then rename). Throws std::runtime_error (with the reason) on failure;
+// the previous file then stays as it was.
+void sla_config_op();
+
+// The same on an explicit record and path (used by the two above and tests).
+Json laad_config_uit(const std::filesystem::path& pad);
+void schrijf_config(const std::filesystem::path& pad, const Json& c);
+
+// "Counts as on/set": false, null, 0, "", [] and {} are off; everything else on.
+bool is_aan(const Json& v);
+
+// Typed readers with fall-backs; a value of another JSON type gives the fall-back.
+// cfg_geheel: whole numbers as they are, fractions truncated toward zero when
+// finite and in range; anything else the fall-back.
+long long cfg_geheel(const Json& c, const std::string& key, long long fallback);
+// cfg_getal: any finite or non-finite JSON number; anything else the fall-back.
+double cfg_getal(const Json& c, const std::string& key, double fallback);
+// cfg_tekst: a JSON text as it is; anything else the fall-back.
+std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback = "");
+// cfg_aan: is_aan of the value; a missing key gives the fall-back.
+bool cfg_aan(const Json& c, const std::string& key, bool fallback);
+
+}  // namespace tervalo

@@ -1,0 +1,28 @@
+#pragma once
+// Reading and writing the configuration's JSON text.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tervalo {
+
+using Json = nlohmann::ordered_json;
+
+// Parses one JSON document: standard JSON plus the bare words NaN, Infinity
+// and -Infinity as numbers. A key given twice takes its last value at the
+// place of its first appearance. Whole numbers and fractions stay distinct
+// (9 vs 9.0). Gives nothing for a byte-order mark, invalid UTF-8, a syntax
+// error or text after the value.
+std::optional<Json> lees_json(std::string_view tekst);
+
+// The file layout: two spaces per level, one member per line, [] / {} for
+// empty containers, UTF-8 as itself, no line feed after the last character.
+std::string schrijf_json(const Json& waarde);
+
+// Shortest text that reads back as the same double: ".0" on whole values,
+// exponent form below 1e-4 and from 1e16 on (1e-05, 1e+16), NaN/Infinity/-Infinity.
+std::string getal_tekst(double v);
+
+}  // namespace tervalo

@@ -1,0 +1,34 @@
+#pragma once
+// The local wall clock and the epoch clock, both replaceable so that tests
+// never depend on the real time.
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace tervalo {
+
+// A local calendar date with a time of day, without time zone, to the microsecond.
+using Moment = std::chrono::local_time<std::chrono::microseconds>;
+using Datum = std::chrono::year_month_day;
+
+Moment nu_lokaal();     // current local date-time
+double wandklok_sec();  // seconds since the epoch, with fraction (keeps counting across suspend)
+
+// Replace the clocks (tests). An empty function restores the real clock.
+void zet_klok(std::function<Moment()> lokaal, std::function<double()> wand = {});
+
+Datum datum_van(const Moment& m);
+Moment moment_op(const Datum& d, int uur, int minuut, int seconde = 0);
+Datum vandaag();
+// Weekday counting Monday as 0 (so Friday is 4).
+int weekdag(const Datum& d);
+
+// Seconds that really elapse from `van` to `tot`, both local wall-clock
+// moments: on a night when daylight saving time starts or ends this differs
+// from the plain difference of the wall-clock values by the shift.
+double seconden_tussen(const Moment& van, const Moment& tot);
+
+// Year-month-day with four, two and two digits: 2026-12-17.
+std::string datum_tekst(const Datum& d);
+
+}  // namespace tervalo

@@ -1,0 +1,46 @@
+#pragma once
+// Prayer keys, labels, time texts as moments, the next prayer and the countdown text.
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/state.h"
+#include "core/klok.h"
+
+namespace tervalo {
+
+inline constexpr std::array<const char*, 6> VOLGORDE = {"fajr", "sunrise", "dhuhr",
+                                                         "asr", "maghrib", "isha"};
+const std::map<std::string, std::string>& LABELS();
+// LABELS entry of the key, or the key itself.
+std::string label_voor(const std::string& key);
+
+// The moment of time text t (H:MM / HH:MM, 24-hour) on datum (today when absent);
+// nothing when t is not a valid time text.
+std::optional<Moment> als_dt(std::string_view t, std::optional<Datum> datum = std::nullopt);
+
+// The moments of the schedule's entries on datum, in the order of VOLGORDE,
+// entries whose text is not valid left out, with the day roll-over applied: an
+// entry earlier than the one before it is taken on the next day (at most one day).
+std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, const Datum& datum);
+
+struct VolgendGebed {
+  std::string key;
+  std::string tijd;  // the schedule's (or the jummah setting's) text, unchanged
+  Moment moment;
+};
+
+// The next prayer now, from one snapshot of tijden and the jummah setting.
+std::optional<VolgendGebed> volgend_gebed();
+// The same for an explicit now, schedule and jummah text.
+std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tijden,
+                                             const std::string& jummah);
+
+// "{u}u {m}m" / "{m}m"; empty for zero or less.
+std::string format_rest(double sec);
+
+}  // namespace tervalo
