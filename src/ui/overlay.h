@@ -13,6 +13,15 @@ namespace tervalo {
 // a normal quit, 1 when no display could be opened.
 int start_overlay();
 
+// Steps 1-8 of start_overlay on an existing QApplication: creates, places and
+// shows the floating window and arms its first tick; no event loop. Used by
+// start_overlay and by widget tests.
+QWidget* _maak_overlay();
+
+// Window titles, so tests on a real X server can find the windows.
+inline constexpr const char* OVERLAY_TITEL = "tervalo-overlay";
+inline constexpr const char* POPUP_TITEL = "tervalo-popup";
+
 std::string overlay_tekst();
 void update_overlay();
 void _overlay_tick();
