@@ -1,5 +1,7 @@
 #pragma once
 // The popup panel: window, tab bar, quit button and placement beside the floating window.
+#include <string>
+
 class QWidget;
 
 namespace tervalo {
@@ -11,5 +13,15 @@ void _positie_popup(QWidget* w);
 QWidget* popup_window();  // null when closed
 // The open popup's times content frame (_tab_tijden), or null.
 QWidget* popup_tab_tijden();
+
+// Shows tab "tijden", "instellingen" or "over" of popup window w (one content
+// frame shown, the labels recoloured) and re-places w 10 ms later. Does
+// nothing when w is null or not a popup; an unknown identifier is ignored.
+void toon_tab(QWidget* w, const std::string& tab);
+
+// Object names of the popup's parts, so they can be found with findChild:
+// content frames "tab_tijden", "tab_instellingen", "tab_over"; tab labels
+// "tablabel_tijden", "tablabel_instellingen", "tablabel_over"; the title
+// "popup_titel", the close mark "sluitteken", the quit button "afsluitknop".
 
 }  // namespace tervalo
