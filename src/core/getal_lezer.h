@@ -1,0 +1,20 @@
+#pragma once
+// Reads one decimal number typed by the user: an optional sign, digits with an
+// optional decimal point, an optional exponent, white space around it allowed
+// and nothing else (no decimal comma, no "nan"/"inf", no hexadecimal, no
+// digit separators). Independent of the locale.
+#include <string>
+#include <string_view>
+
+namespace tervalo {
+
+struct GelezenGetal {
+  double waarde = 0.0;
+  std::string fout;  // Dutch description of what is wrong; empty when the text was read
+  bool gelukt() const { return fout.empty(); }
+};
+
+// `veld` names the field in the description when not empty ("Breedtegraad: ...").
+GelezenGetal lees_getal(std::string_view tekst, std::string_view veld = {});
+
+}  // namespace tervalo

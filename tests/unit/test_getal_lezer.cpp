@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "core/getal_lezer.h"
+
+namespace tervalo {
+namespace {
+
+struct Goed {
+  const char* tekst;
+  double waarde;
+};
+
+TEST(GetalLezer, LeestEenDecimaalGetal) {
+  const Goed gevallen[] = {
+      {"51.5555", 51.5555}, {" -3 ", -3.0},   {"1e5", 1e5},     {"+.5", 0.5},
+      {"5.", 5.0},          {"1E-3", 1e-3},   {"0", 0.0},       {"\t52\n", 52.0},
+      {"-0.25e+2", -25.0},  {"007", 7.0},     {"5.0913", 5.0913},
+      {"\xC2\xA0" "4.5\xE2\x80\x83", 4.5},  // no-break space before, em space after
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.tekst);
+    const GelezenGetal r = lees_getal(g.tekst);
+    EXPECT_TRUE(r.gelukt()) << r.fout;
+    EXPECT_EQ(r.waarde, g.waarde);
+  }
+}
+
+TEST(GetalLezer, WeigertAllesBehalveEenGetal) {
+  const char* gevallen[] = {"51,5", "nan", "inf",  "0x10", "",    "1 2",  "1e",   "--1",
+                            ".",    "abc", "   ", "-inf", "NaN", "Infinity", "1_000", "1e5.5",
+                            "+",    "e5",  "5e+", "1.2.3", "٣", "12abc", "+-1"};
+  for (const char* t : gevallen) {
+    SCOPED_TRACE(t);
+    const GelezenGetal r = lees_getal(t);
+    EXPECT_FALSE(r.gelukt());
+    EXPECT_FALSE(r.fout.empty());
+  }
+}
+
+TEST(GetalLezer, FoutTekstenZijnNederlandsEnNoemenHetVeld) {
+  struct Geval {
+    const char* tekst;
+    const char* veld;
+    const char* fout;
+  };
+  const Geval gevallen[] = {
+      {"51,5", "Breedtegraad",
+       "Breedtegraad: \"51,5\" is geen getal; gebruik een punt als decimaalteken, geen komma"},
+      {"abc", "Lengtegraad", "Lengtegraad: \"abc\" is geen getal"},
+      {"  nan ", "", "\"nan\" is geen getal"},
+      {"", "Breedtegraad", "Breedtegraad: geen getal ingevuld"},
+      {" \t ", "", "geen getal ingevuld"},
+      {"1e400", "Lengtegraad", "Lengtegraad: \"1e400\" is te groot"},
+      {"-1e400", "", "\"-1e400\" is te groot"},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.tekst);
+    EXPECT_EQ(lees_getal(g.tekst, g.veld).fout, g.fout);
+  }
+}
+
+TEST(GetalLezer, KleineWaardenEnNegatieveNul) {
+  const GelezenGetal klein = lees_getal("1e-400");
+  ASSERT_TRUE(klein.gelukt()) << klein.fout;
+  EXPECT_EQ(klein.waarde, 0.0);
+  const GelezenGetal nul = lees_getal("-0");
+  ASSERT_TRUE(nul.gelukt());
+  EXPECT_TRUE(std::signbit(nul.waarde));
+}
+
+// A program whose locale uses a decimal comma still reads a point, and still
+// refuses the comma.
+TEST(GetalLezer, OnafhankelijkVanDeLocale) {
+  const char* oud = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string bewaard = oud ? oud : "C";
+  const bool nl = std::setlocale(LC_NUMERIC, "nl_NL.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const GelezenGetal punt = lees_getal("51.5555");
+  const GelezenGetal komma = lees_getal("51,5555");
+  std::setlocale(LC_NUMERIC, bewaard.c_str());
+  if (!nl) GTEST_SKIP() << "no locale with a decimal comma installed";
+  ASSERT_TRUE(punt.gelukt()) << punt.fout;
+  EXPECT_EQ(punt.waarde, 51.5555);
+  EXPECT_FALSE(komma.gelukt());
+}
+
+}  // namespace
+}  // namespace tervalo
