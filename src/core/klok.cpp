@@ -1,7 +1,10 @@
 #include "core/klok.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace tervalo {
 namespace {
@@ -28,22 +31,27 @@ Moment echt_lokaal() {
   return moment_op(d, tm.tm_hour, tm.tm_min, tm.tm_sec) + frac;
 }
 
-// Epoch seconds of a local wall-clock time; mktime decides whether DST applies.
-double epoch_van(const Moment& m) {
-  auto dag = floor<days>(m);
+// The local zone's offset at wall-clock moment m, as seconds since the epoch
+// minus the wall-clock value read as if it were UTC (so -3600 in CET, -7200 in
+// CEST). mktime decides whether daylight saving time applies; nothing when it
+// cannot tell.
+std::optional<long long> zone_verschuiving(const Moment& m) {
+  auto s = floor<seconds>(m);
+  auto dag = floor<days>(s);
   Datum d{dag};
-  auto rest = m - dag;
-  auto s = duration_cast<seconds>(rest);
+  hh_mm_ss<seconds> hms{s - dag};
   std::tm tm{};
   tm.tm_year = static_cast<int>(d.year()) - 1900;
   tm.tm_mon = static_cast<int>(static_cast<unsigned>(d.month())) - 1;
   tm.tm_mday = static_cast<int>(static_cast<unsigned>(d.day()));
-  tm.tm_hour = 0;
-  tm.tm_min = 0;
-  tm.tm_sec = static_cast<int>(s.count());
+  tm.tm_hour = static_cast<int>(hms.hours().count());
+  tm.tm_min = static_cast<int>(hms.minutes().count());
+  tm.tm_sec = static_cast<int>(hms.seconds().count());
   tm.tm_isdst = -1;
+  errno = 0;
   std::time_t t = std::mktime(&tm);
-  return static_cast<double>(t) + duration<double>(rest - s).count();
+  if (t == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  return static_cast<long long>(t) - static_cast<long long>(s.time_since_epoch().count());
 }
 
 }  // namespace
@@ -87,12 +95,14 @@ int weekdag(const Datum& d) {
 }
 
 double seconden_tussen(const Moment& van, const Moment& tot) {
-  double wall = duration<double>(tot - van).count();
-  // The UTC offsets of both ends decide the correction; for moments on the
-  // same side of a DST change it is zero.
-  double offset_van = epoch_van(van) - duration<double>(van.time_since_epoch()).count();
-  double offset_tot = epoch_van(tot) - duration<double>(tot.time_since_epoch()).count();
-  return wall + (offset_tot - offset_van);
+  // The plain wall-clock difference, exact to the microsecond, corrected by the
+  // change of UTC offset between the two ends: zero unless a DST change lies
+  // between them. Kept apart from the epoch values so no precision is lost.
+  double wand = duration<double>(tot - van).count();
+  auto v_van = zone_verschuiving(van);
+  auto v_tot = zone_verschuiving(tot);
+  if (!v_van || !v_tot) return wand;
+  return wand + static_cast<double>(*v_tot - *v_van);
 }
 
 std::string datum_tekst(const Datum& d) {

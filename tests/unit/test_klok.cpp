@@ -1,0 +1,129 @@
+// The injectable clock, dates, and the real time between two wall-clock moments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "core/klok.h"
+
+using namespace tervalo;
+using namespace std::chrono;
+
+namespace {
+
+class MetTijdzone {
+ public:
+  explicit MetTijdzone(const char* tz) {
+    const char* oud = std::getenv("TZ");
+    if (oud) oud_ = oud;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~MetTijdzone() {
+    if (oud_) {
+      setenv("TZ", oud_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> oud_;
+};
+
+Datum d(int j, unsigned m, unsigned dg) { return Datum{year{j}, month{m}, day{dg}}; }
+
+}  // namespace
+
+TEST(Klok, InjectedClocksAreUsedUntilCleared) {
+  const Moment vast = moment_op(d(2026, 2, 28), 23, 59, 59) + microseconds(123456);
+  zet_klok([&] { return vast; }, [] { return 1234.5; });
+  EXPECT_EQ(nu_lokaal(), vast);
+  EXPECT_EQ(wandklok_sec(), 1234.5);
+  EXPECT_EQ(vandaag(), d(2026, 2, 28));
+
+  // replacing the local clock alone
+  zet_klok([&] { return vast + seconds(1); });
+  EXPECT_EQ(vandaag(), d(2026, 3, 1));
+  zet_klok({});
+}
+
+TEST(Klok, DatesTextsAndWeekdays) {
+  EXPECT_EQ(datum_tekst(d(2026, 1, 5)), "2026-01-05");
+  EXPECT_EQ(datum_tekst(d(2026, 12, 17)), "2026-12-17");
+  EXPECT_EQ(datum_tekst(d(987, 3, 9)), "0987-03-09");
+
+  struct Geval {
+    Datum datum;
+    int weekdag;
+  };
+  const Geval gevallen[] = {
+      {d(2026, 12, 14), 0},  // Monday
+      {d(2026, 12, 18), 4},  // Friday
+      {d(2026, 12, 20), 6},  // Sunday
+      {d(2024, 2, 29), 3},   // Thursday, leap day
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(weekdag(g.datum), g.weekdag) << datum_tekst(g.datum);
+
+  const Moment m = moment_op(d(2026, 12, 31), 23, 59, 59) + microseconds(999999);
+  EXPECT_EQ(datum_van(m), d(2026, 12, 31));
+  EXPECT_EQ(datum_van(m + microseconds(1)), d(2027, 1, 1));
+}
+
+TEST(SecondenTussen, PlainDifferenceOutsideAChange) {
+  MetTijdzone tz("Europe/Amsterdam");
+  const Moment a = moment_op(d(2026, 12, 17), 13, 0) + microseconds(250000);
+  const Moment b = moment_op(d(2026, 12, 17), 13, 40);
+  EXPECT_DOUBLE_EQ(seconden_tussen(a, b), 2399.75);
+  EXPECT_DOUBLE_EQ(seconden_tussen(b, a), -2399.75);
+  EXPECT_EQ(seconden_tussen(a, a), 0.0);
+  // a whole summer day
+  EXPECT_DOUBLE_EQ(seconden_tussen(moment_op(d(2026, 7, 1), 0, 0), moment_op(d(2026, 7, 2), 0, 0)),
+                   86400.0);
+  // a microsecond is kept
+  EXPECT_DOUBLE_EQ(seconden_tussen(b - microseconds(1), b), 1e-6);
+}
+
+TEST(SecondenTussen, DaylightSavingNights) {
+  MetTijdzone tz("Europe/Amsterdam");
+  struct Geval {
+    const char* naam;
+    Moment van, tot;
+    double sec;
+  };
+  const Datum lente = d(2026, 3, 29);   // 02:00 CET becomes 03:00 CEST
+  const Datum herfst = d(2026, 10, 25);  // 03:00 CEST becomes 02:00 CET
+  const Geval gevallen[] = {
+      {"spring, across the change", moment_op(lente, 0, 30), moment_op(lente, 4, 30), 3 * 3600.0},
+      {"spring, backwards", moment_op(lente, 4, 30), moment_op(lente, 0, 30), -3 * 3600.0},
+      {"spring, just across", moment_op(lente, 1, 59, 59), moment_op(lente, 3, 0), 1.0},
+      {"spring, both before", moment_op(lente, 0, 30), moment_op(lente, 1, 30), 3600.0},
+      {"spring, both after", moment_op(lente, 3, 30), moment_op(lente, 4, 30), 3600.0},
+      {"spring, whole day", moment_op(lente, 0, 0), moment_op(d(2026, 3, 30), 0, 0), 23 * 3600.0},
+      {"autumn, across the change", moment_op(herfst, 0, 30), moment_op(herfst, 4, 30), 5 * 3600.0},
+      {"autumn, evening before to the morning", moment_op(d(2026, 10, 24), 22, 0),
+       moment_op(herfst, 5, 0) + microseconds(500000), 8 * 3600.0 + 0.5},
+      {"autumn, whole day", moment_op(herfst, 0, 0), moment_op(d(2026, 10, 26), 0, 0), 25 * 3600.0},
+      {"autumn, both after", moment_op(herfst, 3, 30), moment_op(herfst, 4, 30), 3600.0},
+  };
+  for (const auto& g : gevallen) EXPECT_DOUBLE_EQ(seconden_tussen(g.van, g.tot), g.sec) << g.naam;
+}
+
+TEST(SecondenTussen, ZonesWithoutDaylightSavingAndSouthernSummerTime) {
+  {
+    MetTijdzone tz("UTC");
+    EXPECT_DOUBLE_EQ(seconden_tussen(moment_op(d(2026, 3, 29), 0, 30), moment_op(d(2026, 3, 29), 4, 30)),
+                     4 * 3600.0);
+  }
+  {
+    // Sydney: summer time ends 2026-04-05 at 03:00, starts 2026-10-04 at 02:00
+    MetTijdzone tz("Australia/Sydney");
+    EXPECT_DOUBLE_EQ(seconden_tussen(moment_op(d(2026, 4, 5), 0, 0), moment_op(d(2026, 4, 5), 5, 0)),
+                     6 * 3600.0);
+    EXPECT_DOUBLE_EQ(seconden_tussen(moment_op(d(2026, 10, 4), 0, 0), moment_op(d(2026, 10, 4), 5, 0)),
+                     4 * 3600.0);
+  }
+}
