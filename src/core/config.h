@@ -15,12 +15,20 @@ const Json& DEFAULT_CONFIG();
 void laad_config();
 // Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
 // it, then rename). Throws std::runtime_error (with the reason) on failure;
-// the previous file then stays as it was.
+// the previous file then stays as it was. Copies cfg under cfg_mutex(), so the
+// caller must not hold that mutex itself.
 void sla_config_op();
 
 // The same on an explicit record and path (used by the two above and tests).
 Json laad_config_uit(const std::filesystem::path& pad);
 void schrijf_config(const std::filesystem::path& pad, const Json& c);
+
+// Replaces the whole content of `pad` atomically: a temporary file beside it
+// (mkstemp), written, flushed (fsync), given the replaced file's mode or else
+// 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
+// target replaced. The directory is not created. On failure the temporary file
+// is removed, `pad` is untouched, and std::runtime_error says why (strerror).
+void _schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 // "Counts as on/set": false, null, 0, "", [] and {} are off; everything else on.
 bool is_aan(const Json& v);

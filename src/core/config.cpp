@@ -1,0 +1,267 @@
+#include "core/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/json_text.h"
+
+namespace tervalo {
+
+namespace fs = std::filesystem;
+
+const Json& DEFAULT_CONFIG() {
+  static const Json d = [] {
+    Json c = Json::object();
+    c["stad"] = "Tilburg";
+    c["lat"] = 51.5555;
+    c["lng"] = 5.0913;
+    c["methode"] = "zarvo";
+    c["moskee"] = "";
+    c["moskee_naam"] = "";
+    c["jummah"] = "";
+    c["notify_min"] = 15;
+    c["fajr_angle"] = 9;
+    c["isha_angle"] = 12;
+    c["positie_x"] = -1;
+    c["positie_y"] = -1;
+    c["autostart"] = true;
+    return c;
+  }();
+  return d;
+}
+
+// ---- loading -------------------------------------------------------------------
+
+namespace {
+
+// The whole content of a regular file (or what a symlink points at), or nothing.
+std::optional<std::string> lees_bestand(const fs::path& pad) {
+  const int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string inhoud;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    inhoud.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return inhoud;
+}
+
+}  // namespace
+
+Json laad_config_uit(const fs::path& pad) {
+  Json c = DEFAULT_CONFIG();
+  try {
+    auto tekst = lees_bestand(pad);
+    if (!tekst) return c;
+    auto doc = lees_json(*tekst);
+    if (!doc || !doc->is_object()) return c;
+    // Known keys keep their place and take the file's value; others are appended.
+    for (auto& [sleutel, waarde] : doc->items()) c[sleutel] = waarde;
+  } catch (...) {
+    return DEFAULT_CONFIG();  // e.g. out of memory: the defaults, silently
+  }
+  return c;
+}
+
+void laad_config() {
+  Json c = laad_config_uit(CONFIG_FILE());
+  cfg_met([&](Json& cfg) { cfg = std::move(c); });
+}
+
+// ---- saving --------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void fout(const std::string& wat, const fs::path& pad, int err) {
+  throw std::runtime_error(wat + " " + pad.string() + ": " + std::strerror(err));
+}
+
+// The process's umask, read without changing it (umask(2) would race with other threads).
+mode_t huidige_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string regel;
+  while (std::getline(status, regel)) {
+    if (regel.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(regel.substr(6), nullptr, 8));
+      } catch (...) {
+        break;
+      }
+    }
+  }
+  return 022;
+}
+
+}  // namespace
+
+void _schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
+  fs::path pad = pad_in;
+  // A symlink to an existing file: replace the file it points at, not the link.
+  std::error_code ec;
+  if (fs::is_symlink(pad, ec)) {
+    auto doel = fs::canonical(pad, ec);
+    if (!ec) pad = doel;
+  }
+  fs::path map = pad.parent_path();
+  if (map.empty()) map = ".";
+
+  // The new file's mode: that of the file it replaces, else the default for new files.
+  mode_t modus = 0666 & ~huidige_umask();
+  struct stat st {};
+  if (::stat(pad.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fout("cannot write", pad, EISDIR);
+    modus = st.st_mode & 07777;
+  }
+
+  std::string sjabloon = (map / ("." + pad.filename().string() + ".XXXXXX")).string();
+  std::vector<char> naam(sjabloon.begin(), sjabloon.end());
+  naam.push_back('\0');
+  const int fd = ::mkstemp(naam.data());
+  if (fd < 0) fout("cannot create a temporary file in", map, errno);
+  const fs::path tijdelijk(naam.data());
+
+  const auto mislukt = [&](const std::string& wat, int err) {
+    ::close(fd);
+    ::unlink(tijdelijk.c_str());
+    fout(wat, tijdelijk, err);
+  };
+
+  const char* p = inhoud.data();
+  std::size_t rest = inhoud.size();
+  while (rest > 0) {
+    const ssize_t n = ::write(fd, p, rest);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      mislukt("cannot write", errno);
+    }
+    if (n == 0) mislukt("cannot write", ENOSPC);
+    p += n;
+    rest -= static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, modus) != 0) mislukt("cannot set the mode of", errno);
+  if (::fsync(fd) != 0) mislukt("cannot flush", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tijdelijk.c_str());
+    fout("cannot close", tijdelijk, err);
+  }
+  if (::rename(tijdelijk.c_str(), pad.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tijdelijk.c_str());
+    fout("cannot rename the temporary file to", pad, err);
+  }
+  // Make the rename itself durable; a failure here changes nothing that was written.
+  const int dfd = ::open(map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+void schrijf_config(const fs::path& pad, const Json& c) {
+  _schrijf_atomair(pad, schrijf_json(c));
+}
+
+void sla_config_op() {
+  // Copied under one hold; the caller must not hold cfg_mutex() itself.
+  schrijf_config(CONFIG_FILE(), cfg_kopie());
+}
+
+// ---- typed readers -----------------------------------------------------------------
+
+namespace {
+
+const Json* zoek(const Json& c, const std::string& key) {
+  if (!c.is_object()) return nullptr;
+  auto it = c.find(key);
+  return it == c.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool is_aan(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return v.get<double>() != 0.0;  // NaN counts as on, -0.0 as off
+    case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !v.empty();
+    case Json::value_t::binary: return groot_geheel_cijfers(v).has_value();  // never zero
+    case Json::value_t::discarded:
+    default: return false;
+  }
+}
+
+long long cfg_geheel(const Json& c, const std::string& key, long long fallback) {
+  const Json* v = zoek(c, key);
+  if (!v) return fallback;
+  switch (v->type()) {
+    case Json::value_t::number_integer: return v->get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      const auto u = v->get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return fallback;
+      return static_cast<long long>(u);
+    }
+    case Json::value_t::number_float: {
+      const double d = std::trunc(v->get<double>());
+      // [-2^63, 2^63): the doubles that fit a long long exactly
+      if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return fallback;
+      return static_cast<long long>(d);
+    }
+    default: return fallback;  // texts, booleans, null, containers, numbers beyond 64 bits
+  }
+}
+
+double cfg_getal(const Json& c, const std::string& key, double fallback) {
+  const Json* v = zoek(c, key);
+  if (!v) return fallback;
+  switch (v->type()) {
+    case Json::value_t::number_integer: return static_cast<double>(v->get<std::int64_t>());
+    case Json::value_t::number_unsigned: return static_cast<double>(v->get<std::uint64_t>());
+    case Json::value_t::number_float: return v->get<double>();
+    case Json::value_t::binary:
+      if (groot_geheel_cijfers(*v)) return groot_geheel_waarde(*v);
+      return fallback;
+    default: return fallback;
+  }
+}
+
+std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback) {
+  const Json* v = zoek(c, key);
+  if (!v || !v->is_string()) return fallback;
+  return v->get<std::string>();
+}
+
+bool cfg_aan(const Json& c, const std::string& key, bool fallback) {
+  const Json* v = zoek(c, key);
+  if (!v) return fallback;
+  return is_aan(*v);
+}
+
+}  // namespace tervalo

@@ -1,0 +1,419 @@
+// The configuration file (Part 1.2): defaults, loading, the saved layout byte
+// for byte, atomic saves that fail cleanly, and the typed readers.
+#include "core/config.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "core/json_text.h"
+#include "h1_tempdir.h"
+
+using namespace tervalo;
+
+namespace {
+
+const std::string DEFAULT_TEKST =
+    "{\n"
+    "  \"stad\": \"Tilburg\",\n"
+    "  \"lat\": 51.5555,\n"
+    "  \"lng\": 5.0913,\n"
+    "  \"methode\": \"zarvo\",\n"
+    "  \"moskee\": \"\",\n"
+    "  \"moskee_naam\": \"\",\n"
+    "  \"jummah\": \"\",\n"
+    "  \"notify_min\": 15,\n"
+    "  \"fajr_angle\": 9,\n"
+    "  \"isha_angle\": 12,\n"
+    "  \"positie_x\": -1,\n"
+    "  \"positie_y\": -1,\n"
+    "  \"autostart\": true\n"
+    "}";
+
+// The saved text with one default line replaced (key and value as written).
+std::string met(const std::string& regel_oud, const std::string& regel_nieuw, std::string t = DEFAULT_TEKST) {
+  auto p = t.find(regel_oud);
+  if (p == std::string::npos) throw std::logic_error("no line " + regel_oud);
+  t.replace(p, regel_oud.size(), regel_nieuw);
+  return t;
+}
+
+// Every test gets its own program directory and leaves cfg and BASE_DIR as it found them.
+class Config : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bewaard_ = cfg_kopie();
+    zet_base_dir(dir_.pad());
+  }
+  void TearDown() override {
+    zet_base_dir({});
+    cfg_met([&](Json& c) { c = bewaard_; });
+  }
+  std::filesystem::path bestand() const { return dir_ / "config.json"; }
+  // Loads the file as the program does, then saves it again; gives the new text.
+  std::string laad_en_bewaar(const std::string& inhoud) {
+    h1::schrijf(bestand(), inhoud);
+    laad_config();
+    sla_config_op();
+    return h1::lees(bestand());
+  }
+
+  h1::TempDir dir_;
+  Json bewaard_;
+};
+
+TEST_F(Config, DefaultsAreTheThirteenSettingsInOrder) {
+  EXPECT_EQ(DEFAULT_CONFIG().size(), 13u);
+  EXPECT_EQ(schrijf_json(DEFAULT_CONFIG()), DEFAULT_TEKST);
+  EXPECT_TRUE(DEFAULT_CONFIG()["lat"].is_number_float());
+  EXPECT_TRUE(DEFAULT_CONFIG()["fajr_angle"].is_number_integer());
+}
+
+TEST_F(Config, NoFileGivesDefaultsAndWritesNothing) {
+  cfg_met([](Json& c) { c = Json::object({{"rommel", 1}}); });
+  laad_config();
+  EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
+  EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST);
+  EXPECT_FALSE(std::filesystem::exists(bestand()));
+  EXPECT_TRUE(h1::namen(dir_.pad()).empty());
+}
+
+TEST_F(Config, SaveOfDefaultsWritesThePartsExample) {
+  laad_config();
+  sla_config_op();
+  EXPECT_EQ(h1::lees(bestand()), DEFAULT_TEKST);
+  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(Config, OneKeyFileMergesIntoDefaults) {
+  EXPECT_EQ(laad_en_bewaar("{\"notify_min\": 5}"), met("\"notify_min\": 15", "\"notify_min\": 5"));
+  EXPECT_EQ(cfg_kopie()["notify_min"], 5);
+}
+
+TEST_F(Config, ExtraKeysBeforeKnownOnesComeAfterTheThirteen) {
+  const std::string uit = laad_en_bewaar(
+      "{\"zzz\": [1, {\"a\": []}], \"autostart\": false, \"aaa\": \"x\", \"stad\": \"Breda\"}");
+  std::string verwacht = met("\"stad\": \"Tilburg\"", "\"stad\": \"Breda\"");
+  verwacht = met("  \"autostart\": true\n}",
+                 "  \"autostart\": false,\n"
+                 "  \"zzz\": [\n    1,\n    {\n      \"a\": []\n    }\n  ],\n"
+                 "  \"aaa\": \"x\"\n}",
+                 verwacht);
+  EXPECT_EQ(uit, verwacht);
+}
+
+TEST_F(Config, LatGivenAsTextStaysText) {
+  const std::string t = met("\"lat\": 51.5555", "\"lat\": \"51,5\"");
+  EXPECT_EQ(laad_en_bewaar(t), t);
+  EXPECT_EQ(cfg_kopie()["lat"], "51,5");
+  sla_config_op();
+  EXPECT_EQ(h1::lees(bestand()), t);
+}
+
+TEST_F(Config, WholeAndFractionStayDistinct) {
+  std::string t = met("\"fajr_angle\": 9", "\"fajr_angle\": 9.0");
+  t = met("\"isha_angle\": 12", "\"isha_angle\": 12", t);
+  t = met("\"lat\": 51.5555", "\"lat\": 52", t);
+  EXPECT_EQ(laad_en_bewaar(t), t);
+}
+
+// Files in the saved layout read back and write out byte for byte.
+TEST_F(Config, SavedLayoutRoundTripsByteForByte) {
+  const std::vector<std::string> corpus = {
+      DEFAULT_TEKST,
+      met("\"stad\": \"Tilburg\"", "\"stad\": \"\xC3\x89\xC3\xA9n 's-Hertogenbosch \xC3\xBC\xC3\xB1\xC3\xAF \xD8\xA7\xD9\x84\xD9\x85\xD8\xAF\xD9\x8A\xD9\x86\xD8\xA9 \xF0\x9F\x95\x8C\""),
+      met("\"stad\": \"Tilburg\"", "\"stad\": \"tab\\there \\\"q\\\" back\\\\slash \\u0001\\u001f \x7f\""),
+      met("\"lat\": 51.5555", "\"lat\": 1e-05", met("\"lng\": 5.0913", "\"lng\": 1e+16")),
+      met("\"lat\": 51.5555", "\"lat\": 0.1", met("\"lng\": 5.0913", "\"lng\": -0.0")),
+      met("\"lat\": 51.5555", "\"lat\": NaN", met("\"lng\": 5.0913", "\"lng\": Infinity")),
+      met("\"lat\": 51.5555", "\"lat\": -Infinity", met("\"lng\": 5.0913", "\"lng\": 1.5e+300")),
+      met("\"lat\": 51.5555", "\"lat\": 5e-324", met("\"lng\": 5.0913", "\"lng\": 1000000000000000.0")),
+      met("\"positie_x\": -1", "\"positie_x\": 9223372036854775807",
+          met("\"positie_y\": -1", "\"positie_y\": 18446744073709551615")),
+      met("\"notify_min\": 15", "\"notify_min\": 123456789012345678901234567890",
+          met("\"positie_y\": -1", "\"positie_y\": -9223372036854775808")),
+      met("\"autostart\": true", "\"autostart\": null", met("\"moskee\": \"\"", "\"moskee\": false")),
+      met("  \"autostart\": true\n}",
+          "  \"autostart\": true,\n"
+          "  \"leeg_a\": [],\n"
+          "  \"leeg_o\": {},\n"
+          "  \"genest\": {\n"
+          "    \"a\": [\n      1,\n      [\n        2.5,\n        {}\n      ],\n      \"\xC3\xA9\"\n    ],\n"
+          "    \"b\": {\n      \"c\": null\n    }\n"
+          "  },\n"
+          "  \"\xC3\xA9\xC3\xA9n\": true\n}"),
+  };
+  for (const auto& t : corpus) EXPECT_EQ(laad_en_bewaar(t), t) << t;
+}
+
+// Files in another layout come out in the saved layout with the same values.
+TEST_F(Config, OtherLayoutsAreRewrittenInTheSavedLayout) {
+  // Duplicate keys (last value, first place), compact spacing, \u escapes, 1E5.
+  const std::string in =
+      "{\"x\":1,\"stad\":\"a\",\"lat\":1E5,\"x\":{\"b\":[ ]},\"stad\":\"\\u00e9\\ud83d\\udd4c\\/\","
+      "\"lng\":0.000010,\"notify_min\":-0}";
+  std::string verwacht = met("\"stad\": \"Tilburg\"", "\"stad\": \"\xC3\xA9\xF0\x9F\x95\x8C/\"");
+  verwacht = met("\"lat\": 51.5555", "\"lat\": 100000.0", verwacht);
+  verwacht = met("\"lng\": 5.0913", "\"lng\": 1e-05", verwacht);
+  verwacht = met("\"notify_min\": 15", "\"notify_min\": 0", verwacht);
+  verwacht = met("  \"autostart\": true\n}", "  \"autostart\": true,\n  \"x\": {\n    \"b\": []\n  }\n}", verwacht);
+  EXPECT_EQ(laad_en_bewaar(in), verwacht);
+}
+
+TEST_F(Config, BrokenFilesLeaveTheDefaults) {
+  const std::vector<std::string> kapot = {
+      "",
+      "{",
+      "{\"notify_min\": 5,}",
+      "{\"notify_min\": 5",
+      "{\"notify_min\" 5}",
+      "{notify_min: 5}",
+      "\xEF\xBB\xBF{\"notify_min\": 5}",         // byte-order mark
+      "{\"notify_min\": 5, \"stad\": \"\xFF\"}",  // invalid UTF-8
+      "{\"notify_min\": 5} {}",                   // text after the value
+      "{\"notify_min\": 5} x",
+      std::string("{\"notify_min\": 5}\n\0", 19),  // a NUL byte after the value
+      "{\"notify_min\": nan}",
+      "{\"stad\": \"\\ud800\", \"notify_min\": 5}",  // lone surrogate
+      "{\"stad\": \"a\nb\", \"notify_min\": 5}",      // raw line feed in a text
+      "[{\"notify_min\": 5}]",                       // top level not an object
+      "[]",
+      "\"notify_min\"",
+      "5",
+      "5.5",
+      "NaN",
+      "true",
+      "false",
+      "null",
+  };
+  for (const auto& t : kapot) {
+    cfg_met([](Json& c) { c = Json::object({{"rommel", 1}}); });
+    h1::schrijf(bestand(), t);
+    laad_config();
+    EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST) << "[" << t << "]";
+    EXPECT_EQ(h1::lees(bestand()), t) << "the faulty file stays untouched";
+  }
+}
+
+TEST_F(Config, UnreadableConfigPathsLeaveTheDefaults) {
+  // config.json is a directory
+  std::filesystem::create_directory(bestand());
+  laad_config();
+  EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
+  std::filesystem::remove(bestand());
+  // config.json is a dangling symlink
+  std::filesystem::create_symlink(dir_ / "nergens.json", bestand());
+  laad_config();
+  EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
+  // laad_config_uit on a path below a file
+  h1::schrijf(dir_ / "gewoon", "x");
+  EXPECT_EQ(laad_config_uit(dir_ / "gewoon" / "config.json"), DEFAULT_CONFIG());
+}
+
+// ---- failed saves ----------------------------------------------------------------
+
+TEST_F(Config, SaveOverADirectoryThrowsAndChangesNothing) {
+  std::filesystem::create_directory(bestand());
+  h1::schrijf(bestand() / "binnen", "oud");
+  laad_config();
+  EXPECT_THROW(sla_config_op(), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(bestand()));
+  EXPECT_EQ(h1::lees(bestand() / "binnen"), "oud");
+  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(Config, SaveIntoAMissingDirectoryThrowsAndCreatesNothing) {
+  zet_base_dir(dir_ / "bestaat_niet");
+  laad_config();
+  try {
+    sla_config_op();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "bestaat_niet"));
+}
+
+TEST_F(Config, SaveBelowAFileThrows) {
+  h1::schrijf(dir_ / "gewoon", "oud");
+  EXPECT_THROW(schrijf_config(dir_ / "gewoon" / "config.json", DEFAULT_CONFIG()), std::runtime_error);
+  EXPECT_EQ(h1::lees(dir_ / "gewoon"), "oud");
+}
+
+// A full disk, root-proof: the file-size limit makes the write of the temporary
+// file fail (EFBIG) part-way, as ENOSPC would.
+TEST_F(Config, SaveThatCannotWriteEverythingKeepsTheOldFile) {
+  const std::string oud = met("\"notify_min\": 15", "\"notify_min\": 7");
+  h1::schrijf(bestand(), oud);
+  laad_config();
+  cfg_zet("stad", std::string(5000, 'x'));
+
+  struct rlimit bewaard {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &bewaard), 0);
+  auto oude_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit klein = bewaard;
+  klein.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &klein), 0);
+  std::string fout;
+  try {
+    sla_config_op();
+  } catch (const std::runtime_error& e) {
+    fout = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &bewaard);
+  signal(SIGXFSZ, oude_handler);
+
+  EXPECT_NE(fout.find("File too large"), std::string::npos) << fout;
+  EXPECT_EQ(h1::lees(bestand()), oud);
+  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+  // With room again the same save succeeds.
+  sla_config_op();
+  EXPECT_EQ(h1::lees(bestand()), met("\"stad\": \"Tilburg\"", "\"stad\": \"" + std::string(5000, 'x') + "\"",
+                                     oud));
+}
+
+TEST_F(Config, SaveIntoAReadOnlyDirectoryThrows) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  h1::schrijf(bestand(), "oud");
+  std::filesystem::permissions(dir_.pad(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_THROW(sla_config_op(), std::runtime_error);
+  std::filesystem::permissions(dir_.pad(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(h1::lees(bestand()), "oud");
+}
+
+// ---- what a save leaves behind ------------------------------------------------------
+
+TEST_F(Config, SaveKeepsTheModeOfTheFileItReplaces) {
+  h1::schrijf(bestand(), "{}");
+  std::filesystem::permissions(bestand(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  laad_config();
+  sla_config_op();
+  EXPECT_EQ(std::filesystem::status(bestand()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(Config, NewFileGetsTheDefaultModeForNewFiles) {
+  const mode_t oud = umask(027);
+  laad_config();
+  sla_config_op();
+  umask(oud);
+  struct stat st {};
+  ASSERT_EQ(stat(bestand().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Config, SaveThroughASymlinkReplacesItsTarget) {
+  std::filesystem::create_directory(dir_ / "echt");
+  h1::schrijf(dir_ / "echt" / "c.json", "{}");
+  std::filesystem::create_symlink(dir_ / "echt" / "c.json", bestand());
+  laad_config();
+  sla_config_op();
+  EXPECT_TRUE(std::filesystem::is_symlink(bestand()));
+  EXPECT_EQ(h1::lees(dir_ / "echt" / "c.json"), DEFAULT_TEKST);
+}
+
+TEST_F(Config, SaveWritesWhatIsInMemoryOverAnEditedFile) {
+  laad_config();
+  h1::schrijf(bestand(), "{\"notify_min\": 1}");
+  cfg_zet("positie_x", 10);
+  sla_config_op();
+  EXPECT_EQ(h1::lees(bestand()), met("\"positie_x\": -1", "\"positie_x\": 10"));
+}
+
+// ---- typed readers: one table of odd values ---------------------------------------
+
+struct Rij {
+  const char* naam;
+  Json waarde;
+  long long geheel;   // cfg_geheel(.., 42)
+  double getal;       // cfg_getal(.., 4.5); NaN means "is NaN"
+  const char* tekst;  // cfg_tekst(.., "terug")
+  bool aan;           // is_aan / cfg_aan
+};
+
+TEST(TypedReaders, OneTableOfOddValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Rij> tabel = {
+      {"whole", 15, 15, 15.0, "terug", true},
+      {"zero", 0, 0, 0.0, "terug", false},
+      {"negative", -1, -1, -1.0, "terug", true},
+      {"fraction", 12.7, 12, 12.7, "terug", true},
+      {"negative fraction", -12.7, -12, -12.7, "terug", true},
+      {"fraction zero", 0.0, 0, 0.0, "terug", false},
+      {"minus zero", -0.0, 0, -0.0, "terug", false},
+      {"small fraction", 0.5, 0, 0.5, "terug", true},
+      {"NaN", nan, 42, nan, "terug", true},
+      {"Infinity", inf, 42, inf, "terug", true},
+      {"-Infinity", -inf, 42, -inf, "terug", true},
+      {"huge double", 1e300, 42, 1e300, "terug", true},
+      {"2^63 as double", 9223372036854775808.0, 42, 9223372036854775808.0, "terug", true},
+      {"-2^63 as double", -9223372036854775808.0, std::numeric_limits<long long>::min(),
+       -9223372036854775808.0, "terug", true},
+      {"int64 max", std::numeric_limits<std::int64_t>::max(), std::numeric_limits<long long>::max(),
+       9223372036854775807.0, "terug", true},
+      {"uint64 above int64", std::numeric_limits<std::uint64_t>::max(), 42, 18446744073709551615.0, "terug",
+       true},
+      {"beyond 64 bits", groot_geheel("123456789012345678901234567890"), 42, 1.2345678901234568e29, "terug",
+       true},
+      {"text", "15", 42, 4.5, "15", true},
+      {"empty text", "", 42, 4.5, "", false},
+      {"text zero", "0", 42, 4.5, "0", true},
+      {"true", true, 42, 4.5, "terug", true},
+      {"false", false, 42, 4.5, "terug", false},
+      {"null", nullptr, 42, 4.5, "terug", false},
+      {"array", Json::array({1}), 42, 4.5, "terug", true},
+      {"empty array", Json::array(), 42, 4.5, "terug", false},
+      {"object", Json::object({{"a", 1}}), 42, 4.5, "terug", true},
+      {"empty object", Json::object(), 42, 4.5, "terug", false},
+  };
+  for (const auto& r : tabel) {
+    Json c = DEFAULT_CONFIG();
+    c["v"] = r.waarde;
+    EXPECT_EQ(cfg_geheel(c, "v", 42), r.geheel) << r.naam;
+    const double g = cfg_getal(c, "v", 4.5);
+    if (std::isnan(r.getal))
+      EXPECT_TRUE(std::isnan(g)) << r.naam;
+    else
+      EXPECT_EQ(g, r.getal) << r.naam;
+    EXPECT_EQ(cfg_tekst(c, "v", "terug"), r.tekst) << r.naam;
+    EXPECT_EQ(is_aan(r.waarde), r.aan) << r.naam;
+    EXPECT_EQ(cfg_aan(c, "v", !r.aan), r.aan) << r.naam;
+  }
+}
+
+TEST(TypedReaders, MissingKeysAndRecordsThatAreNoObject) {
+  const Json c = DEFAULT_CONFIG();
+  EXPECT_EQ(cfg_geheel(c, "geen", 7), 7);
+  EXPECT_EQ(cfg_getal(c, "geen", 7.5), 7.5);
+  EXPECT_EQ(cfg_tekst(c, "geen", "x"), "x");
+  EXPECT_EQ(cfg_tekst(c, "geen"), "");
+  EXPECT_TRUE(cfg_aan(c, "geen", true));
+  EXPECT_FALSE(cfg_aan(c, "geen", false));
+  for (const Json& niet_object : {Json(nullptr), Json::array({1, 2}), Json("stad"), Json(3)}) {
+    EXPECT_EQ(cfg_geheel(niet_object, "stad", 7), 7);
+    EXPECT_EQ(cfg_getal(niet_object, "stad", 7.5), 7.5);
+    EXPECT_EQ(cfg_tekst(niet_object, "stad", "x"), "x");
+    EXPECT_TRUE(cfg_aan(niet_object, "stad", true));
+  }
+  // The defaults through the readers.
+  EXPECT_EQ(cfg_tekst(c, "stad"), "Tilburg");
+  EXPECT_EQ(cfg_getal(c, "lat", 0), 51.5555);
+  EXPECT_EQ(cfg_geheel(c, "notify_min", 0), 15);
+  EXPECT_EQ(cfg_getal(c, "fajr_angle", 0), 9.0);
+  EXPECT_EQ(cfg_geheel(c, "positie_x", 0), -1);
+  EXPECT_TRUE(cfg_aan(c, "autostart", false));
+  EXPECT_FALSE(cfg_aan(c, "moskee", true));
+}
+
+}  // namespace
