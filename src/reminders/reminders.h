@@ -1,5 +1,6 @@
 #pragma once
 // The reminder thread and desktop notifications.
+#include <functional>
 #include <string>
 
 namespace tervalo {
@@ -11,5 +12,13 @@ void start_herinneringen();
 
 // Starts notify-send with the title and body, without a shell, not waited for.
 void notif(const std::string& titel, const std::string& bericht);
+
+// The floating window's refresh (update_overlay). The floating window registers
+// it once it exists; after every pass the reminder thread posts a task to the
+// GUI thread (post_naar_gui) that calls it there. A post while no floating
+// window exists is dropped by post_naar_gui, and nothing is posted while no
+// refresh is registered. The task catches and reports on stderr anything the
+// refresh throws. Any thread may call this; an empty function unregisters.
+void zet_overlay_verversing(std::function<void()> ververs);
 
 }  // namespace tervalo

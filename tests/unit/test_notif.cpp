@@ -1,0 +1,204 @@
+// notify-send as it is started: arguments one by one without a shell, output
+// to /dev/null, every finished child reaped, and a missing command harmless.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reminders/reminders.h"
+
+extern char** environ;
+
+using namespace tervalo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Children of this process by state ('Z' for a zombie), read from /proc.
+std::vector<std::pair<pid_t, char>> kinderen() {
+  std::vector<std::pair<pid_t, char>> uit;
+  const pid_t ik = getpid();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string naam = e.path().filename();
+    if (naam.empty() || naam.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string stat;
+    if (!std::getline(f, stat)) continue;
+    auto sluit = stat.rfind(')');  // the command name may hold spaces and parentheses
+    if (sluit == std::string::npos) continue;
+    std::istringstream rest(stat.substr(sluit + 1));
+    char toestand = 0;
+    pid_t ouder = 0;
+    rest >> toestand >> ouder;
+    if (ouder == ik) uit.emplace_back(static_cast<pid_t>(std::stol(naam)), toestand);
+  }
+  return uit;
+}
+
+// Polls until `klaar` holds, giving up after a generous bound (a slow machine
+// only waits longer; nothing here measures speed).
+template <class F>
+bool wacht_tot(F klaar) {
+  for (int i = 0; i < 600; ++i) {
+    if (klaar()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return klaar();
+}
+
+// A temporary directory whose bin/ is the whole PATH during the test, so only
+// a stand-in notify-send put there can be found; PATH is restored afterwards.
+class NotifySend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char sjabloon[] = "/tmp/tervalo-notif-XXXXXX";
+    ASSERT_NE(mkdtemp(sjabloon), nullptr);
+    dir_ = sjabloon;
+    fs::create_directory(dir_ / "bin");
+    fs::create_directory(dir_ / "calls");
+    if (const char* p = std::getenv("PATH")) oud_path_ = p;
+    setenv("PATH", (dir_ / "bin").c_str(), 1);
+  }
+  void TearDown() override {
+    if (oud_path_) {
+      setenv("PATH", oud_path_->c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Records its arguments NUL-separated, and where its stdout and stderr go,
+  // one file per call, moved into place whole.
+  void installeer_opnemer() {
+    const std::string calls = (dir_ / "calls").string();
+    std::ofstream f(dir_ / "bin" / "notify-send");
+    f << "#!/bin/sh\n"
+      << "uit=" << calls << "/$$\n"
+      << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$uit.tmp\"\n"
+      << "printf '%s\\n%s\\n' \"$(/bin/readlink /proc/$$/fd/1)\" \"$(/bin/readlink /proc/$$/fd/2)\" > \"$uit.fd\"\n"
+      << "echo 'uitvoer die niemand mag zien'\n"
+      << "echo 'fout die niemand mag zien' >&2\n"
+      << "/bin/mv \"$uit.tmp\" \"$uit.args\"\n";
+    f.close();
+    fs::permissions(dir_ / "bin" / "notify-send", fs::perms::owner_all);
+  }
+
+  std::vector<fs::path> oproepen() const {
+    std::vector<fs::path> uit;
+    for (const auto& e : fs::directory_iterator(dir_ / "calls")) {
+      if (e.path().extension() == ".args") uit.push_back(e.path());
+    }
+    return uit;
+  }
+
+  static std::vector<std::string> argumenten(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::string alles((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::string> uit;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < alles.size(); ++i) {
+      if (alles[i] == '\0') {
+        uit.push_back(alles.substr(b, i - b));
+        b = i + 1;
+      }
+    }
+    return uit;
+  }
+
+  fs::path dir_;
+  std::optional<std::string> oud_path_;
+};
+
+}  // namespace
+
+TEST_F(NotifySend, TitleAndBodyArriveAsOneArgumentEachUnchanged) {
+  installeer_opnemer();
+  const std::string merk = (dir_ / "gehackt").string();
+  const std::string titel =
+      "Asr \"over\" 'x' $(touch " + merk + ") `touch " + merk + "`\n; touch " + merk + " && *";
+  const std::string bericht = "Haast je — de engelen; $HOME | > " + merk + " \\ \t einde ";
+  notif(titel, bericht);
+
+  ASSERT_TRUE(wacht_tot([&] { return oproepen().size() == 1; }));
+  const auto args = argumenten(oproepen()[0]);
+  EXPECT_EQ(args, (std::vector<std::string>{"--urgency=normal", "--expire-time=12000", titel, bericht}));
+  EXPECT_FALSE(fs::exists(merk));
+
+  // output and errors of the command go to the null device
+  auto fd = oproepen()[0];
+  fd.replace_extension(".fd");
+  std::ifstream f(fd);
+  std::string uit, fout;
+  std::getline(f, uit);
+  std::getline(f, fout);
+  EXPECT_EQ(uit, "/dev/null");
+  EXPECT_EQ(fout, "/dev/null");
+}
+
+TEST_F(NotifySend, EmptyTitleAndBodyAreStillTwoArguments) {
+  installeer_opnemer();
+  notif("", "");
+  ASSERT_TRUE(wacht_tot([&] { return oproepen().size() == 1; }));
+  EXPECT_EQ(argumenten(oproepen()[0]),
+            (std::vector<std::string>{"--urgency=normal", "--expire-time=12000", "", ""}));
+}
+
+TEST_F(NotifySend, ZombieCheckSeesAnUnreapedChild) {
+  // the check below must be able to fail: an unreaped child shows as 'Z'
+  pid_t pid;
+  char arg0[] = "true";
+  char* argv[] = {arg0, nullptr};
+  setenv("PATH", "/bin:/usr/bin", 1);
+  ASSERT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
+  EXPECT_TRUE(wacht_tot([&] {
+    for (auto [p, t] : kinderen())
+      if (p == pid && t == 'Z') return true;
+    return false;
+  }));
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(kinderen().empty());
+}
+
+TEST_F(NotifySend, ManyNotificationsLeaveNoZombie) {
+  installeer_opnemer();
+  const int aantal = 50;
+  for (int i = 0; i < aantal; ++i) notif("Titel " + std::to_string(i), "Bericht");
+  ASSERT_TRUE(wacht_tot([&] { return static_cast<int>(oproepen().size()) == aantal; }))
+      << oproepen().size();
+  // every one ran, and every one is reaped: no child of ours is left, dead or alive
+  EXPECT_TRUE(wacht_tot([] { return kinderen().empty(); }));
+  for (auto [p, t] : kinderen()) ADD_FAILURE() << "child " << p << " in state " << t;
+}
+
+TEST_F(NotifySend, MissingOrUnstartableCommandIsHarmless) {
+  // nothing on PATH
+  notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");
+  // a notify-send that may not be executed
+  {
+    std::ofstream f(dir_ / "bin" / "notify-send");
+    f << "#!/bin/sh\ntouch " << (dir_ / "gestart").string() << "\n";
+  }
+  fs::permissions(dir_ / "bin" / "notify-send", fs::perms::owner_read | fs::perms::owner_write);
+  notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");
+  // a notify-send that is not a program at all
+  fs::remove(dir_ / "bin" / "notify-send");
+  fs::create_directory(dir_ / "bin" / "notify-send");
+  notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");
+
+  EXPECT_FALSE(fs::exists(dir_ / "gestart"));
+  EXPECT_TRUE(wacht_tot([] { return kinderen().empty(); }));
+}
