@@ -5,6 +5,7 @@
 
 class QWidget;
 class QLabel;
+class QMouseEvent;
 
 namespace tervalo {
 
@@ -29,5 +30,11 @@ std::pair<int, int> _bereken_overlay_xy(int w, int h);
 
 QWidget* overlay_root();    // null when it does not exist (never created, or destroyed)
 QLabel* overlay_label();
+
+// Mouse handlers of the floating window (first button only); the event's
+// global position is the pointer's place on the screen.
+void _drag_press(QMouseEvent* e);
+void _drag_motion(QMouseEvent* e);
+void _drag_release(QMouseEvent* e);
 
 }  // namespace tervalo

@@ -1,0 +1,53 @@
+#include "ui/qt_app.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace tervalo {
+
+bool TervaloApp::notify(QObject* ontvanger, QEvent* gebeurtenis) {
+  try {
+    return QApplication::notify(ontvanger, gebeurtenis);
+  } catch (const std::exception& e) {
+    std::cerr << "tervalo-widget: fout tijdens gebeurtenis: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "tervalo-widget: onbekende fout tijdens gebeurtenis" << std::endl;
+  }
+  return false;
+}
+
+bool x_display_bereikbaar(std::string& reden) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    reden = "DISPLAY is niet gezet";
+    return false;
+  }
+  // Qt's xcb plugin ends the process with qFatal (abort, core dump) when it
+  // cannot connect, so try the same connection first.
+  void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    const char* fout = dlerror();
+    reden = std::string("libxcb.so.1 kan niet worden geladen: ") + (fout ? fout : "?");
+    return false;
+  }
+  using Verbind = void* (*)(const char*, int*);
+  using HeeftFout = int (*)(void*);
+  using Verbreek = void (*)(void*);
+  auto verbind = reinterpret_cast<Verbind>(dlsym(lib, "xcb_connect"));
+  auto heeft_fout = reinterpret_cast<HeeftFout>(dlsym(lib, "xcb_connection_has_error"));
+  auto verbreek = reinterpret_cast<Verbreek>(dlsym(lib, "xcb_disconnect"));
+  bool ok = false;
+  if (verbind == nullptr || heeft_fout == nullptr || verbreek == nullptr) {
+    reden = "libxcb.so.1 mist xcb_connect";
+  } else {
+    void* verbinding = verbind(nullptr, nullptr);  // uses DISPLAY, like Qt
+    ok = verbinding != nullptr && heeft_fout(verbinding) == 0;
+    if (verbinding != nullptr) verbreek(verbinding);
+    if (!ok) reden = std::string("het X-display \"") + display + "\" kan niet worden geopend";
+  }
+  dlclose(lib);
+  return ok;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,37 @@
+#pragma once
+// The program's QApplication and the guard that keeps exceptions out of the event loop.
+#include <QApplication>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <utility>
+
+namespace tervalo {
+
+// Runs f; an exception it throws is printed on stderr (with `wat` naming the
+// handler) and goes no further. For every handler the event loop calls.
+template <class F>
+void veilig(const char* wat, F&& f) noexcept {
+  try {
+    std::forward<F>(f)();
+  } catch (const std::exception& e) {
+    std::cerr << "tervalo-widget: fout in " << wat << ": " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "tervalo-widget: onbekende fout in " << wat << std::endl;
+  }
+}
+
+// QApplication whose notify() stops any exception that a handler let through:
+// it is reported on stderr and the event counts as not handled.
+class TervaloApp : public QApplication {
+ public:
+  TervaloApp(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* ontvanger, QEvent* gebeurtenis) override;
+};
+
+// Whether an X display can be opened (with libxcb, loaded at run time so that
+// no X library is linked for it). On failure `reden` says why.
+bool x_display_bereikbaar(std::string& reden);
+
+}  // namespace tervalo
