@@ -7,24 +7,13 @@
 #include <QObject>
 #include <QWidget>
 
-#include <cstdio>
-#include <exception>
 #include <functional>
+
+#include "ui/qt_app.h"
 
 namespace tervalo::klik {
 
-// Runs f; an exception ends f there and is reported on stderr, so it never
-// unwinds through the event loop.
-template <class F>
-void veilig(const char* waar, F&& f) noexcept {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tervalo: %s: %s\n", waar, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "tervalo: %s: onbekende fout\n", waar);
-  }
-}
+using tervalo::veilig;
 
 class MuisFilter : public QObject {
  public:

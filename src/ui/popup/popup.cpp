@@ -94,7 +94,7 @@ QWidget* popup_tab_tijden() {
 }
 
 void toggle_popup() {
-  klik::veilig("popup openen/sluiten", [] {
+  veilig("popup openen/sluiten", [] {
     // A window that went without sluit_popup has cleared the QPointer itself.
     if (g_popup) {
       sluit_popup();
@@ -132,7 +132,7 @@ void toon_tab(QWidget* w, const std::string& tab) {
   }
   QPointer<QWidget> venster = w;
   QTimer::singleShot(HERPLAATS_MS, w, [venster] {
-    klik::veilig("popup plaatsen", [&] {
+    veilig("popup plaatsen", [&] {
       if (venster) _positie_popup(venster);
     });
   });
@@ -257,7 +257,7 @@ void _maak_popup() {
   stop->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 0px; padding: 2px 6px; }"
                                      " QPushButton:hover, QPushButton:pressed { color: %3; background: %2; }")
                           .arg(QLatin1String(C_GRIJS), QLatin1String(C_BG), QLatin1String(C_ROOD)));
-  QObject::connect(stop, &QPushButton::clicked, stop, [] { klik::veilig("afsluiten", [] { afsluiten(); }); });
+  QObject::connect(stop, &QPushButton::clicked, stop, [] { veilig("afsluiten", [] { afsluiten(); }); });
   voet_lay->addStretch(1);
   voet_lay->addWidget(stop);
   voet_lay->addStretch(1);
