@@ -1,0 +1,47 @@
+#pragma once
+// Building blocks shared by the settings tab and its method section: placing
+// a row with space around it, labels, entries, flat buttons, and the text
+// form of a setting's value.
+#include <QString>
+
+#include <string>
+
+#include "app/state.h"
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tervalo::instellingen {
+
+// Puts w at the bottom of `lay` inside a holder of its own, with `boven`
+// pixels of space above it, `onder` below and `links` before it. Full width,
+// or at the left in its natural width. Hiding the holder hides the element
+// together with its space. Gives the holder back.
+QWidget* plaats(QBoxLayout* lay, QWidget* w, int boven, int onder, bool volle_breedte, int links = 0);
+
+// Width of n characters ("0") of DejaVu Sans at `punten` points.
+int tekens_breed(int n, int punten);
+
+// A plain-text label (never rich text, whatever it is given).
+QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, int punten,
+                   bool vet = false);
+// A one-line entry `tekens` characters wide in the input-field style; a click
+// on it gives it the keyboard focus, also in a window the window manager does
+// not manage.
+QLineEdit* maak_invoer(const QString& tekst, int tekens);
+// A flat button with the pointing hand; `actief` is the face while the
+// pointer is over it or it is pressed.
+QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* grond, const char* actief,
+                       int punten, bool vet, int pad_x, int pad_y);
+
+// A setting's value as the text of an entry: a text as it is, a whole number
+// in decimal, a fraction in its shortest form (52.0), true/false, null empty.
+std::string waarde_tekst(const Json& v);
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string s(const QString& t) { return t.toStdString(); }
+
+}  // namespace tervalo::instellingen

@@ -1,0 +1,131 @@
+#pragma once
+// Surroundings for widget tests of the settings tab: a temporary program
+// directory and HOME, cfg at its defaults, the stand-in service behind both
+// web clients, and a settings tab built into a frame of its own.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "../unit/standin.h"
+#include "app/state.h"
+#include "core/config.h"
+#include "prayer/geocoder.h"
+#include "prayer/prayer_service.h"
+#include "ui/popup/instellingen_tab.h"
+#include "ui/popup/methode_sectie.h"
+
+namespace h6 {
+
+namespace fs = std::filesystem;
+
+inline std::string lees_bestand(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline void schrijf_bestand(const fs::path& p, const std::string& tekst) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << tekst;
+}
+
+// One per test function: everything is fresh and nothing outside the
+// temporary directory is touched.
+class Omgeving {
+ public:
+  explicit Omgeving(bool met_standin = true) {
+    if (!tmp_.isValid()) throw std::runtime_error("no temporary directory");
+    root_ = fs::path(tmp_.path().toStdString());
+    fs::create_directories(app_dir());
+    fs::create_directories(home());
+    ::setenv("HOME", home().c_str(), 1);
+    tervalo::zet_base_dir(app_dir());
+    tervalo::cfg_met([](tervalo::Json& c) { c = tervalo::DEFAULT_CONFIG(); });
+    tervalo::tijden_publiceer({});
+    tervalo::notif_verstuurd_leeg();
+    if (met_standin) {
+      standin_ = std::make_unique<tervalo::test::Standin>();
+      richt_op(standin_->base_url(), standin_->ca_path().string());
+    } else {
+      // Nothing listens there: every request fails at once.
+      richt_op("https://127.0.0.1:" + std::to_string(tervalo::test::closed_port()), "");
+    }
+  }
+  ~Omgeving() {
+    delete frame_;
+    tervalo::zet_base_dir({});
+  }
+
+  static void richt_op(const std::string& basis, const std::string& ca) {
+    tervalo::zet_gebedsdienst(tervalo::DienstAdres{basis, ca, 5});
+    tervalo::zet_geocoder(tervalo::DienstAdres{basis, ca, 5});
+  }
+
+  fs::path app_dir() const { return root_ / "app"; }
+  fs::path home() const { return root_ / "home"; }
+  fs::path config_file() const { return app_dir() / "config.json"; }
+  tervalo::test::Standin& standin() { return *standin_; }
+
+  // Builds the tab from the current cfg into a fresh frame.
+  QWidget* bouw(QWidget* popup_win = nullptr) {
+    delete frame_;
+    frame_ = new QWidget;
+    frame_->setObjectName(QStringLiteral("tab_instellingen"));
+    tervalo::_vul_instellingen_tab(
+        frame_, [this] { ++naar_tijden; }, popup_win);
+    frame_->show();
+    return frame_;
+  }
+  QWidget* frame() const { return frame_; }
+
+  template <class T>
+  T* vind(const char* naam) const {
+    T* w = frame_->findChild<T*>(QLatin1String(naam));
+    if (!w) throw std::runtime_error(std::string("widget not found: ") + naam);
+    return w;
+  }
+  QLineEdit* invoer(const char* naam) const { return vind<QLineEdit>(naam); }
+  QString status() const { return vind<QLabel>("status_label")->text(); }
+  tervalo::MethodeSectie* sectie() const {
+    auto* s = frame_->findChild<tervalo::MethodeSectie*>();
+    if (!s) throw std::runtime_error("method section not found");
+    return s;
+  }
+  void klik(const char* knop) const { QTest::mouseClick(vind<QPushButton>(knop), Qt::LeftButton); }
+  void kies_methode(const std::string& id) const {
+    QTest::mouseClick(vind<QRadioButton>(("methode_" + id).c_str()), Qt::LeftButton);
+  }
+  void typ(const char* naam, const QString& tekst) const {
+    QLineEdit* e = invoer(naam);
+    e->setText(tekst);
+  }
+
+  int naar_tijden = 0;
+
+ private:
+  QTemporaryDir tmp_;
+  fs::path root_;
+  std::unique_ptr<tervalo::test::Standin> standin_;
+  QWidget* frame_ = nullptr;
+};
+
+}  // namespace h6

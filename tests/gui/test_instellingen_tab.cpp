@@ -1,0 +1,438 @@
+// The settings tab: building from cfg, the save's order of effects and its
+// all-or-nothing rule, the city lookup, autostart and position reset, and the
+// saves under each calculation source.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+
+#include "app/state.h"
+#include "core/autostart.h"
+#include "core/config.h"
+#include "core/json_text.h"
+#include "core/klok.h"
+#include "h6_omgeving.h"
+#include "ui/overlay.h"
+#include "ui/popup/popup.h"
+
+using tervalo::Json;
+
+class TestInstellingenTab : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void opbouw_toont_cfg_data();
+  void opbouw_toont_cfg();
+  void labels_tonen_platte_tekst();
+  void opslaan_schrijft_haalt_en_ververst();
+  void opslaan_zonder_dienst_meldt_toch_succes();
+  void onleesbaar_getal_verandert_niets_data();
+  void onleesbaar_getal_verandert_niets();
+  void schrijffout_meldt_en_stopt();
+  void opslaan_per_methode_data();
+  void opslaan_per_methode();
+  void zoek_stad_data();
+  void zoek_stad();
+  void zoek_stad_leeg_doet_niets();
+  void autostart_aan_uit_en_fout();
+  void positie_herstellen();
+  void in_de_popup();
+};
+
+// ---- building ---------------------------------------------------------------
+
+void TestInstellingenTab::opbouw_toont_cfg_data() {
+  QTest::addColumn<QString>("lat_json");
+  QTest::addColumn<QString>("lat_tekst");
+  QTest::newRow("standaard") << "51.5555" << "51.5555";
+  QTest::newRow("geheel getal") << "52" << "52";
+  QTest::newRow("reeel getal") << "52.0" << "52.0";
+  QTest::newRow("klein") << "0.00001" << "1e-05";
+  QTest::newRow("tekst") << "\"noord\"" << "noord";
+  QTest::newRow("negatief") << "-33.8688" << "-33.8688";
+}
+
+void TestInstellingenTab::opbouw_toont_cfg() {
+  QFETCH(QString, lat_json);
+  QFETCH(QString, lat_tekst);
+  h6::Omgeving o(false);
+  tervalo::cfg_met([&](Json& c) {
+    c["lat"] = Json::parse(lat_json.toStdString());
+    c["stad"] = "Den Haag";
+    c["autostart"] = true;  // the check button follows the file, not this
+  });
+  o.bouw();
+  QCOMPARE(o.invoer("lat_invoer")->text(), lat_tekst);
+  QCOMPARE(o.invoer("lng_invoer")->text(), QStringLiteral("5.0913"));
+  QCOMPARE(o.invoer("stad_invoer")->text(), QStringLiteral("Den Haag"));
+  QCOMPARE(o.status(), QString());
+  QVERIFY(!o.vind<QCheckBox>("autostart_check")->isChecked());
+  QCOMPARE(o.vind<QPushButton>("opslaan_knop")->text(), QStringLiteral("✓  Opslaan & ververs"));
+  QCOMPARE(o.vind<QPushButton>("reset_knop")->text(),
+           QStringLiteral("↺  Positie herstellen  (standaard: rechtsonder)"));
+  QCOMPARE(o.vind<QPushButton>("zoek_stad_knop")->text(), QStringLiteral("🔍 Zoek"));
+}
+
+// Every label of the tab is plain text: a city or mosque name with markup
+// shows as typed.
+void TestInstellingenTab::labels_tonen_platte_tekst() {
+  h6::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["moskee_naam"] = "<b>Vet</b>";
+  });
+  o.bouw();
+  QStringList koppen;
+  for (QLabel* l : o.frame()->findChildren<QLabel*>()) {
+    QCOMPARE(l->textFormat(), Qt::PlainText);
+    koppen << l->text();
+  }
+  for (const char* kop : {"📌 Widget positie", "🚀 Autostart", "📍 Locatie", "⚙ Methode", "💾 Opslaan",
+                          "Sleep de widget om hem te verplaatsen.", "Breedtegraad", "Lengtegraad", "Stad"})
+    QVERIFY2(koppen.contains(QString::fromUtf8(kop)), kop);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ <b>Vet</b>"));
+}
+
+// ---- saving -----------------------------------------------------------------
+
+void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
+  h6::Omgeving o;
+  tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
+  o.bouw();
+  o.typ("stad_invoer", QStringLiteral("  ’s-Hertogenbosch \t"));
+  o.typ("lat_invoer", QStringLiteral(" 52 "));
+  o.typ("lng_invoer", QStringLiteral("5.3031"));
+  o.klik("opslaan_knop");
+
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(o.naar_tijden, 1);
+  const std::string verwacht =
+      "{\n"
+      "  \"stad\": \"’s-Hertogenbosch\",\n"
+      "  \"lat\": 52.0,\n"
+      "  \"lng\": 5.3031,\n"
+      "  \"methode\": \"zarvo\",\n"
+      "  \"moskee\": \"\",\n"
+      "  \"moskee_naam\": \"\",\n"
+      "  \"jummah\": \"\",\n"
+      "  \"notify_min\": 15,\n"
+      "  \"fajr_angle\": 9,\n"
+      "  \"isha_angle\": 12,\n"
+      "  \"positie_x\": -1,\n"
+      "  \"positie_y\": -1,\n"
+      "  \"autostart\": true\n"
+      "}";
+  QCOMPARE(h6::lees_bestand(o.config_file()), verwacht);
+
+  const auto reqs = o.standin().requests("/api/v1/salaat");
+  QCOMPARE(reqs.size(), size_t(1));
+  QVERIFY2(reqs[0].query.find("lat=52.0&lng=5.3031") != std::string::npos, reqs[0].query.c_str());
+  QVERIFY(reqs[0].query.find("source=zarvo") != std::string::npos);
+  QVERIFY(!tervalo::tijden_nu()->empty());
+  QVERIFY(tervalo::notif_verstuurd_kopie().empty());
+  // The inputs keep the text as typed.
+  QCOMPARE(o.invoer("lat_invoer")->text(), QStringLiteral(" 52 "));
+}
+
+// A fetch that brings nothing keeps the old schedule; the rest of the save
+// goes on as usual.
+void TestInstellingenTab::opslaan_zonder_dienst_meldt_toch_succes() {
+  h6::Omgeving o(false);
+  tervalo::tijden_publiceer({{"fajr", "06:30"}, {"isha", "18:00"}});
+  tervalo::notif_verstuurd_voeg_toe("2026-12-17_isha_nu");
+  o.bouw();
+  o.typ("lat_invoer", QStringLiteral("1e1"));
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(o.naar_tijden, 1);
+  QCOMPARE(tervalo::tijden_nu()->at("fajr"), std::string("06:30"));
+  QVERIFY(tervalo::notif_verstuurd_kopie().empty());
+  QCOMPARE(tervalo::cfg_kopie()["lat"].dump(), std::string("10.0"));
+}
+
+void TestInstellingenTab::onleesbaar_getal_verandert_niets_data() {
+  QTest::addColumn<QString>("lat");
+  QTest::addColumn<QString>("lng");
+  QTest::addColumn<QString>("begin");
+  QTest::newRow("decimale komma") << "51,5" << "5.0" << "✗ Breedtegraad: \"51,5\" is geen getal";
+  QTest::newRow("lengte letters") << "52.1" << "abc" << "✗ Lengtegraad: \"abc\" is geen getal";
+  QTest::newRow("lengte leeg") << "52.1" << "  " << "✗ Lengtegraad: geen getal ingevuld";
+  QTest::newRow("nan") << "nan" << "5" << "✗ Breedtegraad:";
+  QTest::newRow("inf") << "52" << "-inf" << "✗ Lengtegraad:";
+  QTest::newRow("twee getallen") << "1 2" << "5" << "✗ Breedtegraad:";
+  QTest::newRow("hex") << "0x10" << "5" << "✗ Breedtegraad:";
+}
+
+// A latitude or longitude that cannot be read stops the save before anything
+// changes: cfg, the file, the schedule, the reminders sent and the tab shown.
+void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
+  QFETCH(QString, lat);
+  QFETCH(QString, lng);
+  QFETCH(QString, begin);
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["stad"] = "Tilburg";
+    c["methode"] = "custom";
+    c["extra"] = Json::array({1, 2});
+  });
+  const std::string oud_bestand = "{\n  \"stad\": \"Tilburg\"\n}";
+  h6::schrijf_bestand(o.config_file(), oud_bestand);
+  tervalo::tijden_publiceer({{"fajr", "06:30"}});
+  tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
+  const Json voor = tervalo::cfg_kopie();
+  o.bouw();
+  o.typ("stad_invoer", QStringLiteral("Breda"));
+  o.kies_methode("mawaqit");
+  o.typ("fajr_invoer", QStringLiteral("15"));
+  o.typ("lat_invoer", lat);
+  o.typ("lng_invoer", lng);
+  o.klik("opslaan_knop");
+
+  QVERIFY2(o.status().startsWith(begin), qPrintable(o.status()));
+  QCOMPARE(tervalo::cfg_kopie(), voor);
+  QCOMPARE(h6::lees_bestand(o.config_file()), oud_bestand);
+  QVERIFY(o.standin().requests().empty());
+  QCOMPARE(*tervalo::tijden_nu(), (tervalo::Tijden{{"fajr", "06:30"}}));
+  QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
+  QCOMPARE(o.naar_tijden, 0);
+  QCOMPARE(o.invoer("lat_invoer")->text(), lat);
+}
+
+// The file cannot be written: the save stops there and says why; nothing is
+// fetched and the panel stays on this tab.
+void TestInstellingenTab::schrijffout_meldt_en_stopt() {
+  h6::Omgeving o;
+  std::filesystem::create_directory(o.config_file());  // a directory where the file should be
+  tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
+  o.bouw();
+  o.typ("stad_invoer", QStringLiteral("Breda"));
+  o.klik("opslaan_knop");
+  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Instellingen niet opgeslagen: ")), qPrintable(o.status()));
+  QVERIFY(o.status().size() > QStringLiteral("✗ Instellingen niet opgeslagen: ").size());
+  QVERIFY(o.standin().requests().empty());
+  QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
+  QCOMPARE(o.naar_tijden, 0);
+  QVERIFY(std::filesystem::is_directory(o.config_file()));
+
+  // Once the file can be written again, the next save goes through.
+  std::filesystem::remove(o.config_file());
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(tervalo::cfg_tekst(tervalo::laad_config_uit(o.config_file()), "stad"), std::string("Breda"));
+}
+
+void TestInstellingenTab::opslaan_per_methode_data() {
+  QTest::addColumn<QString>("methode");
+  QTest::addColumn<QString>("fajr");
+  QTest::addColumn<QString>("isha");
+  QTest::addColumn<QString>("fajr_json");
+  QTest::addColumn<QString>("isha_json");
+  QTest::addColumn<QString>("moskee");
+  QTest::addColumn<QString>("moskee_naam");
+  // Outside "custom" the angles keep their stored values (15.5 and the whole 14).
+  QTest::newRow("zarvo") << "zarvo" << "1" << "2" << "15.5" << "14" << "" << "";
+  QTest::newRow("awqati") << "awqati" << "1" << "2" << "15.5" << "14" << "" << "";
+  QTest::newRow("diyanet") << "diyanet" << "1" << "2" << "15.5" << "14" << "" << "";
+  QTest::newRow("mawaqit") << "mawaqit" << "1" << "2" << "15.5" << "14" << "oud-slug" << "Oude Moskee";
+  QTest::newRow("custom getypt") << "custom" << "9" << " 12 " << "9.0" << "12.0" << "" << "";
+  QTest::newRow("custom terugval") << "custom" << "abc" << "" << "9" << "12" << "" << "";
+  QTest::newRow("custom komma") << "custom" << "17,5" << "1e1" << "9" << "10.0" << "" << "";
+}
+
+void TestInstellingenTab::opslaan_per_methode() {
+  QFETCH(QString, methode);
+  QFETCH(QString, fajr);
+  QFETCH(QString, isha);
+  QFETCH(QString, fajr_json);
+  QFETCH(QString, isha_json);
+  QFETCH(QString, moskee);
+  QFETCH(QString, moskee_naam);
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["moskee"] = "oud-slug";
+    c["moskee_naam"] = "✓ Oude Moskee ";
+    c["jummah"] = " 13:00 ";
+    c["fajr_angle"] = 15.5;
+    c["isha_angle"] = 14;
+  });
+  o.bouw();
+  o.kies_methode(methode.toStdString());
+  o.typ("fajr_invoer", fajr);
+  o.typ("isha_invoer", isha);
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(QString::fromStdString(c["methode"].get<std::string>()), methode);
+  QCOMPARE(QString::fromStdString(c["fajr_angle"].dump()), fajr_json);
+  QCOMPARE(QString::fromStdString(c["isha_angle"].dump()), isha_json);
+  QCOMPARE(QString::fromStdString(c["moskee"].get<std::string>()), moskee);
+  QCOMPARE(QString::fromStdString(c["moskee_naam"].get<std::string>()), moskee_naam);
+  QCOMPARE(c["jummah"].get<std::string>(), std::string("13:00"));  // whatever the method
+  QCOMPARE(tervalo::cfg_kopie(), c);
+  // The entry keeps what was typed, also when the fall-back was stored.
+  QCOMPARE(o.invoer("fajr_invoer")->text(), fajr);
+
+  const auto reqs = o.standin().requests("/api/v1/salaat");
+  QCOMPARE(reqs.size(), size_t(1));
+  QVERIFY2(reqs[0].query.find("source=" + methode.toStdString()) != std::string::npos, reqs[0].query.c_str());
+}
+
+// ---- city lookup ------------------------------------------------------------
+
+void TestInstellingenTab::zoek_stad_data() {
+  QTest::addColumn<QString>("stad");
+  QTest::addColumn<QString>("antwoord");  // Nominatim answer as JSON text; empty: the stand-in's own data
+  QTest::addColumn<QString>("lat");
+  QTest::addColumn<QString>("lng");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("tilburg") << "Tilburg" << "" << "51.5555" << "5.0913" << "✓ Tilburg: 51.5555, 5.0913";
+  QTest::newRow("spaties en accenten") << "  Reykjavík " << "" << "64.1466" << "-21.9426"
+                                       << "✓ Reykjavík: 64.1466, -21.9426";
+  QTest::newRow("afronden") << "Rond"
+                            << R"([{"lat":"52.00004","lon":"4.123456","display_name":"Rond"}])"
+                            << "52.0" << "4.1235" << "✓ Rond: 52.0000, 4.1235";
+  QTest::newRow("nul") << "Nul Eiland" << R"([{"lat":"0","lon":"0.0","display_name":"Nul"}])" << "0.0"
+                       << "0.0" << "✓ Nul Eiland: 0.0000, 0.0000";
+  QTest::newRow("niet gevonden") << "Nergenshuizen" << "" << "51.5555" << "5.0913"
+                                 << "✗ Niet gevonden. Probeer volledige stadsnaam.";
+  QTest::newRow("markup") << "<i>Breda</i>" << R"([{"lat":"51.5719","lon":"4.7683","display_name":"B"}])"
+                          << "51.5719" << "4.7683" << "✓ <i>Breda</i>: 51.5719, 4.7683";
+}
+
+// The lookup fills the two number fields; cfg and the file stay as they were.
+void TestInstellingenTab::zoek_stad() {
+  QFETCH(QString, stad);
+  QFETCH(QString, antwoord);
+  QFETCH(QString, lat);
+  QFETCH(QString, lng);
+  QFETCH(QString, status);
+  h6::Omgeving o;
+  if (!antwoord.isEmpty()) o.standin().set_rule("search", {{"json", Json::parse(antwoord.toStdString())}});
+  const Json voor = tervalo::cfg_kopie();
+  o.bouw();
+  o.typ("stad_invoer", stad);
+  o.klik("zoek_stad_knop");
+  QCOMPARE(o.status(), status);
+  QCOMPARE(o.invoer("lat_invoer")->text(), lat);
+  QCOMPARE(o.invoer("lng_invoer")->text(), lng);
+  QCOMPARE(o.invoer("stad_invoer")->text(), stad);
+  QCOMPARE(tervalo::cfg_kopie(), voor);
+  QVERIFY(!std::filesystem::exists(o.config_file()));
+  QCOMPARE(o.standin().requests("/search").size(), size_t(1));
+}
+
+void TestInstellingenTab::zoek_stad_leeg_doet_niets() {
+  h6::Omgeving o;
+  o.bouw();
+  o.typ("stad_invoer", QStringLiteral(" \t "));
+  o.klik("zoek_stad_knop");
+  QCOMPARE(o.status(), QString());
+  QVERIFY(o.standin().requests().empty());
+  QCOMPARE(o.invoer("lat_invoer")->text(), QStringLiteral("51.5555"));
+}
+
+// ---- autostart and position -------------------------------------------------
+
+void TestInstellingenTab::autostart_aan_uit_en_fout() {
+  h6::Omgeving o(false);
+  o.bouw();
+  auto* check = o.vind<QCheckBox>("autostart_check");
+  const auto entry = o.home() / ".config" / "autostart" / "tervalo-widget.desktop";
+
+  check->click();
+  QVERIFY(std::filesystem::exists(entry));
+  QCOMPARE(o.status(), QStringLiteral("✓ Widget start automatisch mee bij inloggen"));
+  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
+
+  check->click();
+  QVERIFY(!std::filesystem::exists(entry));
+  QCOMPARE(o.status(), QStringLiteral("✓ Autostart uitgeschakeld"));
+  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": false") != std::string::npos);
+  QCOMPARE(tervalo::cfg_kopie()["autostart"], Json(false));
+
+  // A file where the autostart directory should be: the entry cannot be written.
+  std::filesystem::remove_all(o.home() / ".config");
+  h6::schrijf_bestand(o.home() / ".config", "geen map");
+  check->click();
+  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet aangepast: ")), qPrintable(o.status()));
+  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
+
+  // The configuration cannot be written: the entry is left alone.
+  std::filesystem::remove(o.home() / ".config");
+  std::filesystem::remove(o.config_file());
+  std::filesystem::create_directory(o.config_file());
+  check->click();
+  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet opgeslagen: ")), qPrintable(o.status()));
+  QVERIFY(!std::filesystem::exists(entry));
+}
+
+void TestInstellingenTab::positie_herstellen() {
+  h6::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) {
+    c["positie_x"] = 120;
+    c["positie_y"] = 80;
+  });
+  o.bouw();
+  o.klik("reset_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Positie teruggezet naar standaard (rechtsonder)"));
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(c["positie_x"], Json(-1));
+  QCOMPARE(c["positie_y"], Json(-1));
+
+  // Not writable: no message of success.
+  std::filesystem::remove(o.config_file());
+  std::filesystem::create_directory(o.config_file());
+  o.klik("reset_knop");
+  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Positie niet opgeslagen: ")), qPrintable(o.status()));
+}
+
+// ---- inside the real popup ----------------------------------------------------
+
+// The tab in the popup of a floating window: a method panel resizes the popup,
+// and a save refreshes the floating window and the times tab and shows that tab.
+void TestInstellingenTab::in_de_popup() {
+  h6::Omgeving o;
+  tervalo::zet_klok([] { return tervalo::moment_op(tervalo::Datum{std::chrono::year{2026}, std::chrono::month{12},
+                                                                  std::chrono::day{17}},
+                                                   0, 1); });
+  tervalo::cfg_met([](Json& c) { c["positie_x"] = 700; c["positie_y"] = 700; });
+  QWidget* overlay = tervalo::_maak_overlay();
+  QVERIFY(overlay);
+  tervalo::toggle_popup();
+  QPointer<QWidget> popup = tervalo::popup_window();
+  QVERIFY(popup);
+  QWidget* tab = popup->findChild<QWidget*>(QStringLiteral("tab_instellingen"));
+  QWidget* tijden = tervalo::popup_tab_tijden();
+  QVERIFY(tab && tijden);
+  QTest::mouseClick(popup->findChild<QLabel*>(QStringLiteral("tablabel_instellingen")), Qt::LeftButton);
+  QTRY_VERIFY(tab->isVisible());
+  QTRY_VERIFY(popup->height() >= popup->sizeHint().height() && popup->height() > 0);
+  const int hoogte = popup->height();
+
+  auto* custom = popup->findChild<QRadioButton*>(QStringLiteral("methode_custom"));
+  QTest::mouseClick(custom, Qt::LeftButton);
+  QTRY_VERIFY(popup->height() > hoogte);
+  QTest::mouseClick(popup->findChild<QRadioButton*>(QStringLiteral("methode_zarvo")), Qt::LeftButton);
+  QTRY_COMPARE(popup->height(), hoogte);
+
+  const QString voor = tervalo::overlay_label()->text();
+  QPointer<QObject> oude_inhoud = tijden->findChildren<QObject*>().value(0);
+  QVERIFY(oude_inhoud);
+  popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("51.9225"));
+  QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
+  QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
+  QVERIFY(!tervalo::tijden_nu()->empty());
+  QVERIFY(tervalo::overlay_label()->text() != voor);  // now counting down to Fajr
+  QTRY_VERIFY(!oude_inhoud);                           // the times tab was rebuilt
+  QTRY_VERIFY(tijden->isVisible() && !tab->isVisible());
+
+  tervalo::sluit_popup();
+  delete overlay;
+  tervalo::zet_klok({});
+}
+
+QTEST_MAIN(TestInstellingenTab)
+#include "test_instellingen_tab.moc"
