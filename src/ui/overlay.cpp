@@ -22,6 +22,7 @@
 #include "core/klok.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "reminders/reminders.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 #include "ui/theme.h"
@@ -286,6 +287,7 @@ QWidget* _maak_overlay() {
   QTimer::singleShot(EERSTE_TICK_MS, root, tick_handler);
 
   installeer_poster(root);
+  zet_overlay_verversing(update_overlay);  // the reminder thread's refresh after each pass
   return root;
 }
 

@@ -1,0 +1,509 @@
+// The floating window on the offscreen platform: placement, text, size after
+// a text change, dragging and clicking, the tick's fetch after a pause,
+// posting from other threads, quitting, and exceptions in the event loop.
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "../unit/standin.h"
+#include "app/afsluiten.h"
+#include "app/state.h"
+#include "core/config.h"
+#include "core/klok.h"
+#include "prayer/prayer_service.h"
+#include "ui/overlay.h"
+#include "ui/popup/popup.h"
+#include "ui/qt_app.h"
+#include "ui/theme.h"
+
+using namespace tervalo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fixed local date-time: Thursday 17 December 2026 (not a Friday).
+const Datum DAG{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{17}};
+
+Moment om(int uur, int minuut, int seconde = 0) { return moment_op(DAG, uur, minuut, seconde); }
+
+Tijden dag_schema() {
+  return {{"fajr", "06:44"}, {"sunrise", "08:44"}, {"dhuhr", "12:39"},
+          {"asr", "15:42"},  {"maghrib", "16:33"}, {"isha", "18:27"}};
+}
+
+std::string lees(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The configuration file's layout for the defaults with the given position.
+std::string verwacht_bestand(int x, int y) {
+  return "{\n"
+         "  \"stad\": \"Tilburg\",\n"
+         "  \"lat\": 51.5555,\n"
+         "  \"lng\": 5.0913,\n"
+         "  \"methode\": \"zarvo\",\n"
+         "  \"moskee\": \"\",\n"
+         "  \"moskee_naam\": \"\",\n"
+         "  \"jummah\": \"\",\n"
+         "  \"notify_min\": 15,\n"
+         "  \"fajr_angle\": 9,\n"
+         "  \"isha_angle\": 12,\n"
+         "  \"positie_x\": " + std::to_string(x) + ",\n"
+         "  \"positie_y\": " + std::to_string(y) + ",\n"
+         "  \"autostart\": true\n"
+         "}";
+}
+
+QSize scherm() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+}  // namespace
+
+class TestOverlay : public QObject {
+  Q_OBJECT
+
+  fs::path dir_;
+  Moment nu_ = om(14, 37);
+  double wand_ = 1000.0;
+
+  void zet_positie(long long x, long long y) {
+    cfg_zet("positie_x", x);
+    cfg_zet("positie_y", y);
+  }
+
+  // A mouse event at a screen position, routed through the window as the
+  // window system would deliver it (so the child under the pointer is found).
+  void muis(QEvent::Type soort, QPoint scherm_punt) {
+    QWindow* w = overlay_root()->windowHandle();
+    const QPoint lokaal = scherm_punt - overlay_root()->pos();
+    switch (soort) {
+      case QEvent::MouseButtonPress:
+        QTest::mousePress(w, Qt::LeftButton, {}, lokaal);
+        break;
+      case QEvent::MouseMove:
+        QTest::mouseMove(w, lokaal);
+        break;
+      case QEvent::MouseButtonRelease:
+        QTest::mouseRelease(w, Qt::LeftButton, {}, lokaal);
+        break;
+      default:
+        QFAIL("unexpected event type");
+    }
+  }
+
+  QWidget* maak() {
+    QWidget* root = _maak_overlay();
+    QTest::qWaitForWindowExposed(root);
+    return root;
+  }
+
+ private slots:
+  void init() {
+    dir_ = fs::temp_directory_path() / ("tervalo-gui-overlay-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    zet_base_dir(dir_);
+    laad_config();
+    tijden_publiceer({});
+    nu_ = om(14, 37);
+    wand_ = 1000.0;
+    zet_klok([this] { return nu_; }, [this] { return wand_; });
+  }
+
+  void cleanup() {
+    sluit_popup();
+    delete overlay_root();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    zet_klok({}, {});
+    zet_base_dir({});
+    fs::remove_all(dir_);
+  }
+
+  // ---- placement ------------------------------------------------------------
+  void plaatsing_data() {
+    QTest::addColumn<int>("px");
+    QTest::addColumn<int>("py");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    const int sw = scherm().width(), sh = scherm().height();
+    QTest::newRow("default corner") << -1 << -1 << 150 << 25 << sw - 160 << sh - 77;
+    QTest::newRow("saved y only") << -1 << 300 << 150 << 25 << sw - 160 << 300;
+    QTest::newRow("saved x only") << 40 << -7 << 150 << 25 << 40 << sh - 77;
+    QTest::newRow("saved inside") << 12 << 34 << 150 << 25 << 12 << 34;
+    QTest::newRow("zero is a place") << 0 << 0 << 150 << 25 << 0 << 0;
+    QTest::newRow("saved beyond smaller screen") << sw + 500 << sh + 500 << 150 << 25 << sw - 150
+                                                 << sh - 25;
+    QTest::newRow("exactly at the edge") << sw - 150 << sh - 25 << 150 << 25 << sw - 150 << sh - 25;
+    QTest::newRow("wider than screen, default") << -1 << -1 << sw + 40 << 25 << 0 << sh - 77;
+    QTest::newRow("wider than screen, saved") << 30 << 30 << sw + 40 << 25 << 0 << 30;
+    QTest::newRow("taller than screen") << -1 << 10 << 150 << sh + 1 << sw - 160 << 0;
+    QTest::newRow("default with no room") << -1 << -1 << sw - 5 << sh - 40 << 0 << 0;
+  }
+  void plaatsing() {
+    QFETCH(int, px);
+    QFETCH(int, py);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    zet_positie(px, py);
+    QCOMPARE(_bereken_overlay_xy(w, h), std::make_pair(x, y));
+  }
+
+  // ---- creation -------------------------------------------------------------
+  void venster_en_label() {
+    QWidget* root = maak();
+    QCOMPARE(overlay_root(), root);
+    QVERIFY(overlay_bestaat());
+    const auto f = root->windowFlags();
+    for (auto vlag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+                      Qt::X11BypassWindowManagerHint})
+      QVERIFY(f.testFlag(vlag));
+    QCOMPARE(root->windowType(), Qt::Tool);
+    QCOMPARE(root->windowTitle(), QString::fromLatin1(OVERLAY_TITEL));
+    QCOMPARE(root->palette().color(QPalette::Window), QColor(theme::C_BG));
+    QCOMPARE(root->cursor().shape(), Qt::SizeAllCursor);
+
+    QLabel* label = overlay_label();
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->parentWidget(), root);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->font().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(label->font().pointSize(), 10);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(theme::C_GOUD));
+    QCOMPARE(label->palette().color(QPalette::Window), QColor(theme::C_BG));
+    QCOMPARE(label->contentsMargins(), QMargins(10, 4, 10, 4));
+    QCOMPARE(label->cursor().shape(), Qt::SizeAllCursor);
+
+    // requested size at the computed place; the label fills it from the top
+    const QSize wil = label->sizeHint();
+    QCOMPARE(root->size(), wil);
+    const auto [x, y] = _bereken_overlay_xy(wil.width(), wil.height());
+    QCOMPARE(root->pos(), QPoint(x, y));
+    QCOMPARE(label->geometry().topLeft(), QPoint(0, 0));
+    QVERIFY(root->isVisible());
+  }
+
+  // ---- text -----------------------------------------------------------------
+  void tekst_data() {
+    QTest::addColumn<bool>("met_schema");
+    QTest::addColumn<int>("uur");
+    QTest::addColumn<int>("minuut");
+    QTest::addColumn<int>("seconde");
+    QTest::addColumn<QString>("tekst");
+    QTest::newRow("hours and minutes") << true << 14 << 37 << 0 << "  Asr  1u 5m  ";
+    QTest::newRow("minutes only") << true << 15 << 28 << 0 << "  Asr  14m  ";
+    QTest::newRow("last minute") << true << 15 << 41 << 30 << "  Asr  0m  ";
+    QTest::newRow("early morning") << true << 3 << 0 << 0 << "  Fajr  3u 44m  ";
+    QTest::newRow("after the last prayer") << true << 19 << 0 << 0 << "  Tervalo  ";
+    QTest::newRow("empty schedule") << false << 14 << 37 << 0 << "  Tervalo  ";
+  }
+  void tekst() {
+    QFETCH(bool, met_schema);
+    QFETCH(int, uur);
+    QFETCH(int, minuut);
+    QFETCH(int, seconde);
+    QFETCH(QString, tekst);
+    if (met_schema) tijden_publiceer(dag_schema());
+    nu_ = om(uur, minuut, seconde);
+    QCOMPARE(QString::fromStdString(overlay_tekst()), tekst);
+    maak();
+    QCOMPARE(overlay_label()->text(), tekst);
+  }
+
+  void verversing_volgt_klok_en_schema() {
+    maak();
+    QCOMPARE(overlay_label()->text(), QStringLiteral("  Tervalo  "));
+    tijden_publiceer(dag_schema());
+    update_overlay();
+    QCOMPARE(overlay_label()->text(), QStringLiteral("  Asr  1u 5m  "));
+    nu_ = om(15, 50);
+    update_overlay();
+    QCOMPARE(overlay_label()->text(), QStringLiteral("  Maghrib  43m  "));
+  }
+
+  void verversing_zonder_venster_doet_niets() {
+    QVERIFY(overlay_root() == nullptr);
+    update_overlay();  // must not crash
+    _overlay_tick();   // nor this
+    QVERIFY(overlay_root() == nullptr);
+  }
+
+  // ---- size after a text change ----------------------------------------------------
+  void grootte_volgt_tekst_standaardplek() {
+    QWidget* root = maak();  // idle text
+    const QSize s = scherm();
+    const int smal = root->width();
+    tijden_publiceer(dag_schema());
+    update_overlay();  // "  Asr  1u 5m  " is longer
+    QVERIFY(root->width() > smal);
+    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    QCOMPARE(root->x() + root->width(), s.width() - 10);  // grew to the left
+    QCOMPARE(root->y() + root->height(), s.height() - 52);
+  }
+
+  void grootte_volgt_tekst_opgeslagen_plek() {
+    zet_positie(100, 200);
+    QWidget* root = maak();
+    QCOMPARE(root->pos(), QPoint(100, 200));
+    tijden_publiceer(dag_schema());
+    update_overlay();
+    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    QCOMPARE(root->pos(), QPoint(100, 200));  // left edge kept
+  }
+
+  void grootte_volgt_tekst_blijft_op_scherm() {
+    const QSize s = scherm();
+    zet_positie(s.width(), s.height());  // pulled to the bottom-right corner
+    QWidget* root = maak();
+    QCOMPARE(root->x() + root->width(), s.width());
+    tijden_publiceer(dag_schema());
+    update_overlay();
+    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    QCOMPARE(root->x() + root->width(), s.width());
+    QCOMPARE(root->y() + root->height(), s.height());
+  }
+
+  // ---- dragging and clicking ---------------------------------------------------------
+  void klik_binnen_drempel() {
+    zet_positie(100, 100);
+    QWidget* root = maak();
+    const QPoint start = root->pos();
+    // over the label and over the window's own ground alike
+    const QPoint p = start + QPoint(root->width() / 2, root->height() / 2);
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(4, -4));
+    muis(QEvent::MouseMove, p + QPoint(-4, 3));
+    muis(QEvent::MouseButtonRelease, p + QPoint(3, 4));
+    QCOMPARE(root->pos(), start);
+    QVERIFY(popup_window() == nullptr);  // only after 10 ms
+    QTRY_VERIFY_WITH_TIMEOUT(popup_window() != nullptr, 2000);
+    QVERIFY(!fs::exists(CONFIG_FILE()));  // nothing saved
+    // A second click closes it again: each release toggles once.
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseButtonRelease, p);
+    QTRY_VERIFY_WITH_TIMEOUT(popup_window() == nullptr, 2000);
+    QCOMPARE(root->pos(), start);
+    QVERIFY(!fs::exists(CONFIG_FILE()));
+  }
+
+  void sleep_verplaatst_en_bewaart() {
+    zet_positie(100, 100);
+    QWidget* root = maak();
+    const QPoint p = root->pos() + QPoint(3, 3);  // near the corner: the window's ground
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(5, 0));  // passes the threshold: jumps 5 px
+    QCOMPARE(root->pos(), QPoint(105, 100));
+    muis(QEvent::MouseMove, p + QPoint(2, 1));  // back inside 4 px: keeps following
+    QCOMPARE(root->pos(), QPoint(102, 101));
+    muis(QEvent::MouseMove, p + QPoint(60, 40));
+    QCOMPARE(root->pos(), QPoint(160, 140));
+    muis(QEvent::MouseButtonRelease, p + QPoint(60, 40));
+    QCOMPARE(QString::fromStdString(lees(CONFIG_FILE())),
+             QString::fromStdString(verwacht_bestand(160, 140)));
+    const Json c = cfg_kopie();
+    QVERIFY(c["positie_x"].is_number_integer());
+    QCOMPARE(c["positie_x"].get<int>(), 160);
+    QCOMPARE(c["positie_y"].get<int>(), 140);
+    QTest::qWait(50);
+    QVERIFY(popup_window() == nullptr);  // a drag is not a click
+  }
+
+  void sleep_terug_naar_begin_bewaart_ongewijzigd() {
+    zet_positie(100, 100);
+    QWidget* root = maak();
+    const QPoint p = root->pos() + QPoint(3, 3);
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(0, -9));
+    muis(QEvent::MouseMove, p);
+    muis(QEvent::MouseButtonRelease, p);
+    QCOMPARE(root->pos(), QPoint(100, 100));
+    QCOMPARE(QString::fromStdString(lees(CONFIG_FILE())),
+             QString::fromStdString(verwacht_bestand(100, 100)));
+    QTest::qWait(50);
+    QVERIFY(popup_window() == nullptr);
+  }
+
+  void sleep_klemt_aan_schermrand() {
+    zet_positie(20, 20);
+    QWidget* root = maak();
+    const QSize s = scherm();
+    const QPoint p = root->pos() + QPoint(3, 3);
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(-200, -200));
+    QCOMPARE(root->pos(), QPoint(0, 0));
+    muis(QEvent::MouseMove, p + QPoint(s.width() * 2, s.height() * 2));
+    QCOMPARE(root->pos(), QPoint(s.width() - root->width(), s.height() - root->height()));
+    muis(QEvent::MouseButtonRelease, p + QPoint(s.width() * 2, s.height() * 2));
+    QCOMPARE(QString::fromStdString(lees(CONFIG_FILE())),
+             QString::fromStdString(
+                 verwacht_bestand(s.width() - root->width(), s.height() - root->height())));
+  }
+
+  void andere_knoppen_doen_niets() {
+    zet_positie(100, 100);
+    QWidget* root = maak();
+    QWindow* w = root->windowHandle();
+    const QPoint lokaal(3, 3);
+    QTest::mousePress(w, Qt::RightButton, {}, lokaal);
+    QTest::mouseMove(w, lokaal + QPoint(30, 30));
+    QTest::mouseRelease(w, Qt::RightButton, {}, lokaal + QPoint(30, 30));
+    QTest::qWait(50);
+    QCOMPARE(root->pos(), QPoint(100, 100));
+    QVERIFY(popup_window() == nullptr);
+    QVERIFY(!fs::exists(CONFIG_FILE()));
+  }
+
+  void mislukte_opslag_laat_venster_staan() {
+    zet_positie(100, 100);
+    QWidget* root = maak();
+    zet_base_dir(dir_ / "bestaat-niet" / "dieper");  // the save cannot write here
+    const QPoint p = root->pos() + QPoint(3, 3);
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(30, 10));
+    muis(QEvent::MouseButtonRelease, p + QPoint(30, 10));
+    QCOMPARE(root->pos(), QPoint(130, 110));  // where it was dropped
+    const Json c = cfg_kopie();
+    QCOMPARE(c["positie_x"].get<int>(), 130);  // in memory only
+    QCOMPARE(c["positie_y"].get<int>(), 110);
+    QVERIFY(!fs::exists(dir_ / "bestaat-niet"));
+    // the window still reacts afterwards
+    muis(QEvent::MouseButtonPress, p + QPoint(30, 10));
+    muis(QEvent::MouseMove, p + QPoint(40, 10));
+    QCOMPARE(root->pos(), QPoint(140, 110));
+    muis(QEvent::MouseButtonRelease, p + QPoint(40, 10));
+  }
+
+  // ---- the tick ---------------------------------------------------------------------
+  void tick_haalt_op_na_pauze() {
+    test::Standin dienst;
+    zet_gebedsdienst(DienstAdres{dienst.base_url(), dienst.ca_path().string(), 5});
+    maak();
+    const auto salaat = [&] { return dienst.requests("/api/v1/salaat").size(); };
+
+    wand_ = 1000.0;
+    _overlay_tick();  // the first tick never fetches
+    wand_ = 1090.0;
+    _overlay_tick();  // exactly 90 s: no fetch
+    QCOMPARE(salaat(), size_t{0});
+    QVERIFY(tijden_nu()->empty());
+
+    wand_ = 1180.5;  // 90.5 s later
+    _overlay_tick();
+    QCOMPARE(salaat(), size_t{1});
+    QCOMPARE(tijden_nu()->size(), size_t{6});
+    QVERIFY(overlay_label()->text() != QStringLiteral("  Tervalo  "));  // refreshed after the fetch
+
+    // A failed or empty answer keeps the schedule in force.
+    tijden_publiceer(dag_schema());
+    dienst.set_rule("salaat", {{"json", {{"success", false}}}});
+    wand_ = 1400.0;
+    _overlay_tick();
+    QCOMPARE(salaat(), size_t{2});
+    QCOMPARE(*tijden_nu(), dag_schema());
+    dienst.set_rule("salaat", {{"json", {{"success", true}, {"data", Json::array()}}}});
+    wand_ = 1500.0;
+    _overlay_tick();
+    QCOMPARE(salaat(), size_t{3});
+    QCOMPARE(*tijden_nu(), dag_schema());
+    wand_ = 1515.0;  // the next tick is on time again: no retry
+    _overlay_tick();
+    QCOMPARE(salaat(), size_t{3});
+
+    // Setting the clock back never fetches.
+    wand_ = 200.0;
+    _overlay_tick();
+    QCOMPARE(salaat(), size_t{3});
+    zet_gebedsdienst(DienstAdres{});
+  }
+
+  void tick_met_onbereikbare_dienst() {
+    zet_gebedsdienst(DienstAdres{"https://127.0.0.1:" + std::to_string(test::closed_port()), "", 1});
+    tijden_publiceer(dag_schema());
+    maak();
+    wand_ = 1000.0;
+    _overlay_tick();
+    wand_ = 5000.0;
+    _overlay_tick();
+    QCOMPARE(*tijden_nu(), dag_schema());
+    QCOMPARE(overlay_label()->text(), QStringLiteral("  Asr  1u 5m  "));
+    zet_gebedsdienst(DienstAdres{});
+  }
+
+  // ---- tasks from other threads --------------------------------------------------------
+  void posten_naar_gui() {
+    QVERIFY(!post_naar_gui([] {}));  // no window yet: dropped
+    QWidget* root = maak();
+    std::atomic<int> gedaan{0};
+    std::thread t([&] {
+      QVERIFY(post_naar_gui([&] { throw std::runtime_error("boom"); }));  // reported, loop goes on
+      QVERIFY(post_naar_gui([&] { ++gedaan; }));
+    });
+    t.join();
+    QTRY_COMPARE(gedaan.load(), 1);
+
+    // Queued before the window goes: discarded with it.
+    QVERIFY(post_naar_gui([&] { ++gedaan; }));
+    delete root;
+    QVERIFY(overlay_root() == nullptr);
+    QVERIFY(overlay_label() == nullptr);
+    QVERIFY(!overlay_bestaat());
+    QVERIFY(!post_naar_gui([&] { ++gedaan; }));
+    QTest::qWait(20);
+    QCOMPARE(gedaan.load(), 1);
+  }
+
+  // ---- quitting ----------------------------------------------------------------------
+  void afsluiten_sluit_paneel_en_venster() {
+    QWidget* root = maak();
+    QPointer<QWidget> venster(root);
+    toggle_popup();
+    QTRY_VERIFY(popup_window() != nullptr);
+    QPointer<QWidget> paneel(popup_window());
+    bool einde = false;
+    QObject::connect(root, &QObject::destroyed, [&einde] { einde = true; });
+    afsluiten();
+    QVERIFY(popup_window() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(venster.isNull());
+    QVERIFY(paneel.isNull());
+    QVERIFY(einde);
+    QVERIFY(overlay_root() == nullptr);
+    QVERIFY(!post_naar_gui([] {}));
+    afsluiten();  // again, with nothing left: harmless
+  }
+
+  // ---- exceptions never leave a handler -------------------------------------------------
+  void uitzondering_in_gebeurtenis() {
+    struct Gooier : QObject {
+      bool event(QEvent*) override { throw std::runtime_error("handler failed"); }
+    } gooier;
+    QEvent e(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&gooier, &e), false);  // reported, not propagated
+  }
+};
+
+int main(int argc, char** argv) {
+  TervaloApp app(argc, argv);  // the program's application, with its guarded notify()
+  TestOverlay t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_overlay.moc"
