@@ -156,6 +156,8 @@ void _maak_popup() {
   auto* venster_lay = new QVBoxLayout(w);
   venster_lay->setContentsMargins(0, 0, 0, 0);
   venster_lay->setSpacing(0);
+  // The window's size is set by _positie_popup alone, not by the layout.
+  venster_lay->setSizeConstraint(QLayout::SetNoConstraint);
 
   // 4: border frame, inner frame, header, tab bar.
   QFrame* rand = maak_frame(w, C_RAND, "popup_rand");
