@@ -462,8 +462,16 @@ class Sessie:
         return w, h
 
     # ---- input ----------------------------------------------------------------------------------
+    def muis_plek(self):
+        """The pointer's (x, y) on the screen."""
+        uit = self.x("xdotool", "getmouselocation")
+        return int(re.search(r"x:(-?\d+)", uit).group(1)), int(re.search(r"y:(-?\d+)", uit).group(1))
+
     def muis_naar(self, x, y):
-        self.x("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+        x, y = int(x), int(y)
+        if self.muis_plek() == (x, y):
+            return  # --sync would wait for a motion that never comes
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def druk(self, x, y, knop=1):
         self.muis_naar(x, y)
