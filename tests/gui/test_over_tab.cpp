@@ -1,0 +1,188 @@
+// The about tab: its fifteen rows, the kept U+0EDE, and the two links.
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "h5_omgeving.h"
+#include "ui/popup/over_tab.h"
+#include "ui/theme.h"
+
+using namespace tervalo;
+using namespace h5;
+
+namespace {
+
+void stuur_binnen(QWidget* w) {
+  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+  QCoreApplication::sendEvent(w, &e);
+}
+void stuur_buiten(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+class TestOverTab : public QObject {
+  Q_OBJECT
+
+  std::vector<std::string> geopend;
+
+ private slots:
+  void initTestCase() {
+    zet_url_opener([this](const std::string& adres) { geopend.push_back(adres); });
+  }
+  void cleanupTestCase() { zet_url_opener({}); }
+  void init() { geopend.clear(); }
+
+  // Rows in order, with their texts, colours and sizes; separators in between.
+  void rijen() {
+    QFrame frame;
+    _vul_over_tab(&frame);
+    struct Rij {
+      const char* naam;
+      QString tekst;  // empty for a separator
+      const char* kleur;
+      int punten;
+      bool vet;
+    };
+    const QString bron = QString::fromLatin1(build::SOURCE_URL);
+    const std::vector<Rij> verwacht = {
+        {"over_titel", QStringLiteral("🕌 Tervalo Widget"), theme::C_GOUD, 13, true},
+        {"over_versie", QStringLiteral("Versie 1.1.1  (Linux)"), theme::C_GRIJS, 9, false},
+        {"over_lijn1", {}, theme::C_RAND, 0, false},
+        {"over_toewijding1", QStringLiteral("Alle lof en dank komt toe aan Allah \u0EDE."), theme::C_WIT, 9, false},
+        {"over_toewijding2", QStringLiteral("Dit project is vergemakkelijkt door Allah"), theme::C_WIT, 9, false},
+        {"over_toewijding3", QStringLiteral("en is volledig afhankelijk van Zijn zegen."), theme::C_WIT, 9, false},
+        {"over_lijn2", {}, theme::C_RAND, 0, false},
+        {"over_door", QStringLiteral("Ontwikkeld door"), theme::C_GRIJS, 8, false},
+        {"over_maker", QString::fromUtf8(build::MAKER), theme::C_GOUD, 10, true},
+        {"over_bron_kop", QStringLiteral("📥 Download / broncode:"), theme::C_GRIJS, 8, false},
+        {"over_bron_link", bron.mid(bron.indexOf(QLatin1String("://")) + 3), theme::C_LINK_CODE, 8, false},
+        {"over_app_kop", QStringLiteral("📱 Vragen? App ons via WhatsApp:"), theme::C_GRIJS, 8, false},
+        {"over_app_link", QString::fromStdString(_nummer_nationaal(build::CONTACT_NUMBER)), theme::C_LINK_APP, 9,
+         false},
+        {"over_lijn3", {}, theme::C_RAND, 0, false},
+        {"over_licentie", QStringLiteral("Open source  •  MIT-licentie"), theme::C_GRIJS, 8, false},
+    };
+
+    QStringList volgorde;
+    for (int i = 0; i < frame.layout()->count(); ++i)
+      if (QWidget* w = frame.layout()->itemAt(i)->widget()) volgorde << w->objectName();
+    QStringList namen;
+    for (const Rij& r : verwacht) namen << QLatin1String(r.naam);
+    QCOMPARE(volgorde, namen);
+
+    for (const Rij& r : verwacht) {
+      QWidget* w = frame.findChild<QWidget*>(QLatin1String(r.naam));
+      QVERIFY2(w, r.naam);
+      if (r.tekst.isEmpty()) {
+        QCOMPARE(w->height(), 1);
+        QCOMPARE(grondkleur(w), klein(r.kleur));
+        continue;
+      }
+      auto* l = qobject_cast<QLabel*>(w);
+      QVERIFY2(l, r.naam);
+      QCOMPARE(l->text(), r.tekst);
+      QCOMPARE(l->textFormat(), Qt::PlainText);
+      QCOMPARE(tekstkleur(l), klein(r.kleur));
+      QCOMPARE(grondkleur(l), klein(theme::C_BG2));
+      QCOMPARE(l->font().family(), QStringLiteral("DejaVu Sans"));
+      QCOMPARE(l->font().pointSize(), r.punten);
+      QCOMPARE(l->font().bold(), r.vet);
+      const bool is_link = QByteArray(r.naam).endsWith("_link");
+      QCOMPARE(l->font().underline(), is_link);
+      QCOMPARE(l->cursor().shape(), is_link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    // The dedication keeps U+0EDE right before the full stop.
+    const QString eerste = frame.findChild<QLabel*>(QStringLiteral("over_toewijding1"))->text();
+    QVERIFY(eerste.endsWith(QStringLiteral("Allah \u0EDE.")));
+    for (const char* naam : {"over_toewijding1", "over_toewijding2", "over_toewijding3"}) {
+      auto* l = frame.findChild<QLabel*>(QLatin1String(naam));
+      QVERIFY(l->wordWrap());
+      QCOMPARE(l->maximumWidth(), 300);
+    }
+  }
+
+  void links_onder_de_aanwijzer_data() {
+    QTest::addColumn<QString>("naam");
+    QTest::addColumn<QString>("normaal");
+    QTest::addColumn<QString>("actief");
+    QTest::newRow("broncode") << "over_bron_link" << klein(theme::C_LINK_CODE) << klein(theme::C_LINK_CODE_ACTIEF);
+    QTest::newRow("whatsapp") << "over_app_link" << klein(theme::C_LINK_APP) << klein(theme::C_LINK_APP_ACTIEF);
+  }
+
+  void links_onder_de_aanwijzer() {
+    QFETCH(QString, naam);
+    QFETCH(QString, normaal);
+    QFETCH(QString, actief);
+    QFrame frame;
+    _vul_over_tab(&frame);
+    auto* link = frame.findChild<QLabel*>(naam);
+    QVERIFY(link);
+    QCOMPARE(tekstkleur(link), normaal);
+    stuur_binnen(link);
+    QCOMPARE(tekstkleur(link), actief);
+    QCOMPARE(grondkleur(link), klein(theme::C_BG2));
+    stuur_buiten(link);
+    QCOMPARE(tekstkleur(link), normaal);
+    QVERIFY(geopend.empty());
+  }
+
+  // A press of the first button opens the full address; other buttons and
+  // the other labels do nothing.
+  void links_openen() {
+    QFrame frame;
+    _vul_over_tab(&frame);
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::RightButton);
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_maker")), Qt::LeftButton);
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_app_kop")), Qt::LeftButton);
+    QVERIFY(geopend.empty());
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::LeftButton);
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_app_link")), Qt::LeftButton);
+    const std::vector<std::string> verwacht = {build::SOURCE_URL,
+                                               _chat_adres(build::CONTACT_COUNTRY, build::CONTACT_NUMBER)};
+    QCOMPARE(geopend, verwacht);
+  }
+
+  void adressen_en_nummers_data() {
+    QTest::addColumn<QString>("soort");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("land");
+    QTest::addColumn<QString>("uit");
+    QTest::newRow("https weg") << "adres" << "https://tervalo.app/broncode" << "" << "tervalo.app/broncode";
+    QTest::newRow("http weg") << "adres" << "http://voorbeeld.nl/x?y=1" << "" << "voorbeeld.nl/x?y=1";
+    QTest::newRow("zonder schema") << "adres" << "voorbeeld.nl" << "" << "voorbeeld.nl";
+    QTest::newRow("mobiel") << "nummer" << "0612345678" << "" << "06 1234 5678";
+    QTest::newRow("standaardnummer") << "nummer" << "0600000000" << "" << "06 0000 0000";
+    QTest::newRow("vast, netnummer van drie") << "nummer" << "0101234567" << "" << "010 123 4567";
+    QTest::newRow("met tekens ertussen") << "nummer" << "06-1234 5678" << "" << "06 1234 5678";
+    QTest::newRow("chat mobiel") << "chat" << "0612345678" << "31" << "https://wa.me/31612345678";
+    QTest::newRow("chat met tekens") << "chat" << "06-1234 5678" << "+31" << "https://wa.me/31612345678";
+    QTest::newRow("chat zonder nul") << "chat" << "612345678" << "31" << "https://wa.me/31612345678";
+  }
+
+  void adressen_en_nummers() {
+    QFETCH(QString, soort);
+    QFETCH(QString, in);
+    QFETCH(QString, land);
+    QFETCH(QString, uit);
+    std::string res;
+    if (soort == "adres")
+      res = _adres_zonder_schema(in.toStdString());
+    else if (soort == "nummer")
+      res = _nummer_nationaal(in.toStdString());
+    else
+      res = _chat_adres(land.toStdString(), in.toStdString());
+    QCOMPARE(QString::fromStdString(res), uit);
+  }
+};
+
+QTEST_MAIN(TestOverTab)
+#include "test_over_tab.moc"
