@@ -1,0 +1,354 @@
+// The method section: which panel shows and where, the mosque list's rows and
+// choice, searches on key release, and answers that come back too late.
+#include <QtTest>
+
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "app/state.h"
+#include "h6_omgeving.h"
+
+using tervalo::Json;
+
+namespace {
+
+// Index in the tab's layout of the holder that contains w.
+int plek(QWidget* tab_inhoud, QWidget* w) {
+  QLayout* lay = tab_inhoud->layout();
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (p->parentWidget() == tab_inhoud) return lay->indexOf(p);
+  return -1;
+}
+
+QStringList rijen(QListWidget* l) {
+  QStringList uit;
+  for (int i = 0; i < l->count(); ++i) uit << l->item(i)->text();
+  return uit;
+}
+
+void laat_los(QWidget* w, Qt::Key key = Qt::Key_A) {
+  QKeyEvent los(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &los);
+}
+
+}  // namespace
+
+class TestMethodeSectie : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void panelen_onder_de_keuzes();
+  void beginstand_uit_cfg_data();
+  void beginstand_uit_cfg();
+  void lijst_rijen_data();
+  void lijst_rijen();
+  void moskee_kiezen();
+  void statusrijen_kiezen_doet_niets();
+  void zoeken_bij_elke_toetsloslating();
+  void oud_zoekantwoord_vervalt();
+  void oude_jumua_vervalt();
+  void antwoord_na_sluiten_vervalt();
+  void klik_geeft_invoer_focus();
+};
+
+// Going back and forth between the sources always shows the panel directly
+// under the row of choices and above the save section; a hidden panel takes
+// no space.
+void TestMethodeSectie::panelen_onder_de_keuzes() {
+  h6::Omgeving o(false);
+  o.bouw();
+  QWidget* inhoud = o.vind<QWidget>("instellingen_inhoud");
+  QWidget* rij = o.vind<QWidget>("methode_rij");
+  QWidget* custom = o.vind<QWidget>("custom_frame");
+  QWidget* moskee = o.vind<QWidget>("moskee_frame");
+  QWidget* opslaan = o.vind<QWidget>("sectie_opslaan");
+  const int rij_plek = plek(inhoud, rij);
+  const int opslaan_plek = plek(inhoud, opslaan);
+  QVERIFY(rij_plek >= 0);
+  // Only the two panels stand between the row of choices and the save header.
+  QCOMPARE(opslaan_plek, rij_plek + 3);
+  QCOMPARE(QSet<int>({plek(inhoud, custom), plek(inhoud, moskee)}), QSet<int>({rij_plek + 1, rij_plek + 2}));
+
+  const int hoogte_zonder = inhoud->sizeHint().height();
+  const char* volgorde[] = {"custom", "mawaqit", "zarvo", "mawaqit", "mawaqit", "custom", "awqati", "custom",
+                            "diyanet", "mawaqit"};
+  for (const char* m : volgorde) {
+    o.kies_methode(m);
+    inhoud->layout()->activate();
+    const bool c = std::string(m) == "custom", w = std::string(m) == "mawaqit";
+    QCOMPARE(custom->isVisibleTo(inhoud), c);
+    QCOMPARE(moskee->isVisibleTo(inhoud), w);
+    QCOMPARE(QString::fromStdString(o.sectie()->methode()), QString::fromLatin1(m));
+    if (c || w) {
+      QWidget* paneel = c ? custom : moskee;
+      const QRect p = paneel->geometry().translated(paneel->parentWidget()->mapTo(inhoud, QPoint()));
+      const QRect r = rij->geometry().translated(rij->parentWidget()->mapTo(inhoud, QPoint()));
+      const QRect s = opslaan->geometry().translated(opslaan->parentWidget()->mapTo(inhoud, QPoint()));
+      QVERIFY2(p.top() >= r.bottom() && p.bottom() < s.top(), m);
+      QVERIFY(inhoud->sizeHint().height() > hoogte_zonder);
+    } else {
+      QCOMPARE(inhoud->sizeHint().height(), hoogte_zonder);
+    }
+  }
+}
+
+void TestMethodeSectie::beginstand_uit_cfg_data() {
+  QTest::addColumn<QString>("cfg_json");
+  QTest::addColumn<QString>("gekozen");  // object name of the checked radio, or empty
+  QTest::addColumn<bool>("custom_zichtbaar");
+  QTest::addColumn<bool>("moskee_zichtbaar");
+  QTest::addColumn<QString>("regel");
+  QTest::addColumn<QString>("fajr");
+  QTest::addColumn<QString>("isha");
+  QTest::newRow("standaard") << "{}" << "methode_zarvo" << false << false << "" << "9" << "12";
+  QTest::newRow("mawaqit met naam")
+      << R"({"methode":"mawaqit","moskee":"al-fadjr-tilburg","moskee_naam":"Moskee Al-Fadjr"})"
+      << "methode_mawaqit" << false << true << "✓ Moskee Al-Fadjr" << "9" << "12";
+  QTest::newRow("custom reeel") << R"({"methode":"custom","fajr_angle":9.0,"isha_angle":17.5})"
+                                << "methode_custom" << true << false << "" << "9.0" << "17.5";
+  QTest::newRow("onbekende methode") << R"({"methode":"anders","moskee_naam":""})" << "" << false << false << ""
+                                     << "9" << "12";
+  QTest::newRow("hoeken ontbreken") << "null" << "methode_zarvo" << false << false << "" << "9" << "12";
+}
+
+void TestMethodeSectie::beginstand_uit_cfg() {
+  QFETCH(QString, cfg_json);
+  QFETCH(QString, gekozen);
+  QFETCH(bool, custom_zichtbaar);
+  QFETCH(bool, moskee_zichtbaar);
+  QFETCH(QString, regel);
+  QFETCH(QString, fajr);
+  QFETCH(QString, isha);
+  h6::Omgeving o(false);
+  const Json extra = Json::parse(cfg_json.toStdString());
+  tervalo::cfg_met([&](Json& c) {
+    if (extra.is_null()) {
+      c.erase("fajr_angle");
+      c.erase("isha_angle");
+    }
+    if (extra.is_object())
+      for (auto it = extra.begin(); it != extra.end(); ++it) c[it.key()] = it.value();
+  });
+  o.bouw();
+  QWidget* inhoud = o.vind<QWidget>("instellingen_inhoud");
+  for (QRadioButton* r : o.frame()->findChildren<QRadioButton*>())
+    QCOMPARE(r->isChecked(), r->objectName() == gekozen);
+  QCOMPARE(o.vind<QWidget>("custom_frame")->isVisibleTo(inhoud), custom_zichtbaar);
+  QCOMPARE(o.vind<QWidget>("moskee_frame")->isVisibleTo(inhoud), moskee_zichtbaar);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), regel);
+  QCOMPARE(o.invoer("fajr_invoer")->text(), fajr);
+  QCOMPARE(o.invoer("isha_invoer")->text(), isha);
+  QCOMPARE(o.vind<QListWidget>("moskee_lijst")->count(), 0);
+  QStringList labels;
+  for (QRadioButton* r : o.frame()->findChildren<QRadioButton*>()) labels << r->text();
+  QCOMPARE(labels, (QStringList{"Zarvo", "Awqati", "Diyanet", "Mawaqit", "Custom"}));
+}
+
+void TestMethodeSectie::lijst_rijen_data() {
+  QTest::addColumn<QString>("items");
+  QTest::addColumn<QStringList>("verwacht");
+  QTest::newRow("leeg") << "[]" << QStringList{"  Geen resultaten"};
+  QTest::newRow("label en stad") << R"([{"slug":"a","label":"Moskee A","name":"Stichting A","city":"Breda"}])"
+                                 << QStringList{"  Moskee A  —  Breda"};
+  QTest::newRow("terugvallen")
+      << R"([{"slug":"b","name":"Alleen Naam","city":""},
+             {"slug":"c","label":"","name":"","city":"Utrecht"},
+             {"slug":"d","label":null,"city":42},
+             {"slug":"e","label":"  "},
+             "geen object"])"
+      << QStringList{"  Alleen Naam", "  ?  —  Utrecht", "  ?", "    ", "  ?"};
+}
+
+// One row per mosque item; a name falls back from label to name to "?", and
+// only a non-empty city text brings the dash.
+void TestMethodeSectie::lijst_rijen() {
+  QFETCH(QString, items);
+  QFETCH(QStringList, verwacht);
+  h6::Omgeving o(false);
+  o.bouw();
+  const Json j = Json::parse(items.toStdString());
+  o.sectie()->_vul_lb(std::vector<Json>(j.begin(), j.end()));
+  QCOMPARE(rijen(o.vind<QListWidget>("moskee_lijst")), verwacht);
+  QCOMPARE(o.sectie()->moskee_lijst().size(), j.size());
+}
+
+// Choosing a row sets the mosque id and the line, and a worker fetches the
+// Jumu'ah time; a mosque whose details have none keeps the time there was.
+void TestMethodeSectie::moskee_kiezen() {
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  o.sectie()->_vul_lb({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
+                       Json{{"slug", "ar-rahma-tilburg"}},
+                       Json{{"label", "Zonder slug"}}});
+
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Stichting Al-Hikma"));
+  QCOMPARE(o.sectie()->moskee_id(), std::string("al-hikma-amsterdam"));
+  QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-hikma-amsterdam"));
+  // Al-Hikma has no jumua: the earlier time stays.
+  lijst->setCurrentRow(1);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ ar-rahma-tilburg"));  // slug fall-back
+  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
+
+  lijst->setCurrentRow(2);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Zonder slug"));
+  QCOMPARE(o.sectie()->moskee_id(), std::string());
+
+  // The choice counts once saved under "mawaqit": the mark is not part of the name.
+  lijst->setCurrentRow(1);
+  QTRY_COMPARE(o.sectie()->antwoorden_toegepast(), 2);
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  const Json c = tervalo::cfg_kopie();
+  QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
+  QCOMPARE(c["moskee_naam"], Json("ar-rahma-tilburg"));
+  QCOMPARE(c["jummah"], Json("13:45"));
+}
+
+void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
+  h6::Omgeving o;
+  o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", Json::array()}}}});
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["moskee"] = "oud";
+    c["moskee_naam"] = "Oud";
+  });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setText(QStringLiteral("xyz"));
+  laat_los(zoek);
+  QCOMPARE(rijen(lijst), QStringList{"  ⏳ Zoeken..."});
+  lijst->setCurrentRow(0);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Geen resultaten"});
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Oud"));
+  QCOMPARE(o.sectie()->moskee_id(), std::string("oud"));
+  QVERIFY(o.standin().requests("/api/v1/masaajid/oud").empty());
+  QCOMPARE(o.standin().requests().size(), size_t(1));
+}
+
+// Every key release with a non-blank text starts its own search; blanks only
+// start none and leave the list as it was; text put in without a key waits.
+void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setFocus();
+  QTest::keyClicks(zoek, QStringLiteral("til"));
+  QCOMPARE(zoek->text(), QStringLiteral("til"));
+  QTRY_COMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
+  QVERIFY(o.standin().wait_for_requests(3, "/api/v1/masaajid"));
+  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 3);
+  QCOMPARE(o.sectie()->antwoorden_toegepast(), 1);  // only the last of the three
+  QSet<QString> termen;  // the workers run side by side: any order
+  for (const auto& r : o.standin().requests("/api/v1/masaajid")) termen << QString::fromStdString(r.query);
+  QCOMPARE(termen, (QSet<QString>{"q=t", "q=ti", "q=til"}));
+
+  // An arrow key releases too: same text, new search.
+  QTest::keyClick(zoek, Qt::Key_Left);
+  QVERIFY(o.standin().wait_for_requests(4, "/api/v1/masaajid"));
+
+  zoek->setText(QStringLiteral("   "));  // pasted, no key yet
+  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 4);
+  const QStringList voor = rijen(lijst);
+  laat_los(zoek, Qt::Key_Space);
+  QCOMPARE(rijen(lijst), voor);
+  QCOMPARE(o.standin().requests("/api/v1/masaajid").size(), size_t(4));
+
+  // A failing search looks like one without hits.
+  o.standin().set_rule("masaajid", {{"status", 500}, {"body", "kapot"}});
+  zoek->setText(QStringLiteral("Breda"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Geen resultaten"});
+  QVERIFY(o.sectie()->moskee_lijst().empty());
+}
+
+// A slow search overtaken by a faster one: the list shows the later answer,
+// also after the earlier one has come in.
+void TestMethodeSectie::oud_zoekantwoord_vervalt() {
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+
+  o.standin().set_rule("masaajid", {{"delay", 1.5}});
+  zoek->setText(QStringLiteral("Tilburg"));
+  laat_los(zoek);
+  QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid"));
+  QTest::qWait(200);  // the slow request has read its rule
+  o.standin().clear_rules();
+  zoek->setText(QStringLiteral("Breda"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
+  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QCOMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
+  QCOMPARE(o.sectie()->moskee_lijst().size(), size_t(1));
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.sectie()->moskee_id(), std::string("as-salaam-breda"));
+}
+
+// The Jumu'ah time of an earlier choice that arrives after a later one is dropped.
+void TestMethodeSectie::oude_jumua_vervalt() {
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  o.sectie()->_vul_lb({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
+                       Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}});
+
+  o.standin().set_rule("masaajid_detail", {{"delay", 1.5}});
+  lijst->setCurrentRow(0);
+  QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-fadjr-tilburg"));
+  QTest::qWait(200);
+  o.standin().clear_rules();
+  lijst->setCurrentRow(1);
+  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QCOMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Ar-Rahma"));
+}
+
+// An answer that comes back after the tab is gone does nothing (and does not crash).
+void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
+  h6::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.standin().set_rule("masaajid", {{"delay", 0.5}});
+  o.bouw();
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setText(QStringLiteral("Tilburg"));
+  laat_los(zoek);
+  QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid"));
+  o.bouw();  // the old tab is destroyed, a new one built
+  tervalo::MethodeSectie* nieuw = o.sectie();
+  QTest::qWait(1500);  // the old answer has come back by now
+  QCOMPARE(nieuw->antwoorden_toegepast() + nieuw->antwoorden_verworpen(), 0);
+  QCOMPARE(o.vind<QListWidget>("moskee_lijst")->count(), 0);
+}
+
+// A click on an entry gives it the keyboard focus (the popup bypasses the
+// window manager, so nothing else would).
+void TestMethodeSectie::klik_geeft_invoer_focus() {
+  h6::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.bouw();
+  QVERIFY(QTest::qWaitForWindowExposed(o.frame()));
+  for (const char* naam : {"stad_invoer", "lat_invoer", "moskee_zoek", "lng_invoer"}) {
+    QLineEdit* e = o.invoer(naam);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTRY_VERIFY2(e->hasFocus(), naam);
+  }
+}
+
+QTEST_MAIN(TestMethodeSectie)
+#include "test_methode_sectie.moc"
