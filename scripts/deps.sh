@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-color-emoji
   python3 openssl
   xvfb xdotool x11-utils imagemagick
+  faketime
 )
 
 missing=()
