@@ -28,3 +28,34 @@ test: deps
 
 clean:
 	rm -rf build
+
+# The widget against the local stand-in service (tools/standin) on loopback, with plausible
+# times for Tilburg: for a first look on a machine without the real service. Ending the
+# widget ends the service.
+demo: deps
+	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF \
+	  -DTERVALO_SERVICE_URL=https://127.0.0.1:$(DEMO_PORT) \
+	  -DTERVALO_GEOCODER_URL=https://127.0.0.1:$(DEMO_PORT) \
+	  -DTERVALO_EXTRA_CA=$(CURDIR)/$(BUILD_DEMO)/standin/ca.pem
+	cmake --build $(BUILD_DEMO) --target tervalo-widget
+	@state="$(CURDIR)/$(BUILD_DEMO)/standin"; mkdir -p "$$state"; \
+	python3 tools/standin/standin.py --port $(DEMO_PORT) --state-dir "$$state" \
+	  >"$$state/standin.out" 2>&1 & dienst=$$!; \
+	trap 'kill $$dienst 2>/dev/null; wait $$dienst 2>/dev/null' EXIT INT TERM; \
+	for i in $$(seq 300); do \
+	  grep -q '^READY' "$$state/standin.out" 2>/dev/null && break; \
+	  kill -0 $$dienst 2>/dev/null || { cat "$$state/standin.out"; exit 1; }; sleep 0.1; \
+	done; \
+	grep -q '^READY' "$$state/standin.out" || { echo "stand-in service did not start"; exit 1; }; \
+	echo "stand-in service on https://127.0.0.1:$(DEMO_PORT); starting the widget"; \
+	./$(BUILD_DEMO)/tervalo-widget
+
+# Start-up figures of the real program against the stand-in on a private Xvfb (bench/startup.py).
+bench: deps
+	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF \
+	  -DTERVALO_SERVICE_URL=https://127.0.0.1:18445 \
+	  -DTERVALO_GEOCODER_URL=https://127.0.0.1:18445 \
+	  -DTERVALO_EXTRA_CA=$(CURDIR)/build/bench/standin/ca.pem
+	cmake --build build/bench --target tervalo-widget
+	python3 bench/startup.py --bin build/bench/tervalo-widget --port 18445 \
+	  --ca $(CURDIR)/build/bench/standin/ca.pem

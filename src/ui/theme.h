@@ -51,14 +51,21 @@ inline QString stijl_invoer() {
 }
 
 // Check and radio buttons: ground C_BG2, text C_WIT, indicator fill #1A2A1A;
-// text C_GOUD under the pointer or pressed.
+// text C_GOUD under the pointer or pressed. The indicator is 14 px outside in
+// both states (a 1-px C_RAND ring round 12 px, or a 3-px #1A2A1A ring round a
+// gold 8 px when checked), so checking never shifts the text; radio
+// indicators are round.
 inline QString stijl_keuze(const char* soort /* "QCheckBox" or "QRadioButton" */) {
+  const QString naam = QString::fromLatin1(soort);
+  const QString rond =
+      naam == QLatin1String("QRadioButton") ? QStringLiteral(" border-radius: 7px;") : QString();
   return QStringLiteral(
              "%1 { background: %2; color: %3; font-family: 'DejaVu Sans'; font-size: 9pt; }"
              " %1:hover, %1:pressed { background: %2; color: %4; }"
-             " %1::indicator { width: 12px; height: 12px; background: %5; border: 1px solid %6; }"
-             " %1::indicator:checked { background: %4; border: 3px solid %5; }")
-      .arg(QString::fromLatin1(soort), C_BG2, C_WIT, C_GOUD, C_INVOER, C_RAND);
+             " %1::indicator { width: 12px; height: 12px; background: %5; border: 1px solid %6;%7 }"
+             " %1::indicator:checked { width: 8px; height: 8px; background: %4;"
+             " border: 3px solid %5;%7 }")
+      .arg(naam, C_BG2, C_WIT, C_GOUD, C_INVOER, C_RAND, rond);
 }
 
 }  // namespace tervalo::theme

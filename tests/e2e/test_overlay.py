@@ -164,9 +164,17 @@ class OverlayOpX11(unittest.TestCase):
             self.assertGreaterEqual(len(goud_groepen(s.pixels(x, y, w, h))), 2)
 
     def test_zonder_display(self):
-        status, fout = harness.programma_zonder_display()
-        self.assertEqual(status, 1, fout)
-        self.assertIn("display", fout.lower())
+        # no DISPLAY at all, and a DISPLAY where no X server listens
+        for naam, env in (("geen", {}), ("dood", {"DISPLAY": ":987"})):
+            with self.subTest(naam), Sessie("zonder-display-" + naam, display=False, standin=False,
+                                            env=env) as s:
+                try:
+                    status = s.wacht_op_einde(20)
+                except subprocess.TimeoutExpired:
+                    self.fail("the program kept running without a display")
+                fout = s.stderr_tekst()
+                self.assertEqual(status, 1, fout)  # not a signal: no abort, no core dump
+                self.assertIn("display", fout.lower())
 
 
 if __name__ == "__main__":
