@@ -109,7 +109,7 @@ class OverlayVenster final : public QWidget {
   ~OverlayVenster() override {
     // No task may be queued for this window from here on; tasks already
     // queued are discarded with it.
-    zet_gui_poster({});
+    if (g_root.data() == this) zet_gui_poster({});
   }
 
  protected:
