@@ -163,6 +163,23 @@ class OverlayOpX11(unittest.TestCase):
             x, y, w, h = s.geometrie(wid)
             self.assertGreaterEqual(len(goud_groepen(s.pixels(x, y, w, h))), 2)
 
+    def test_afsluiten_met_paneel_open(self):
+        # The panel's quit button (centred in its footer, at the bottom) ends the program with status 0.
+        with Sessie("afsluiten", scherm=(800, 600)) as s:
+            wid = s.overlay()
+            x, y, w, h = s.geometrie(wid)
+            s.klik(x + w // 2, y + h // 2)
+            paneel = s.popup()
+            px, py, pw, ph = s.geometrie(paneel)
+            time.sleep(0.3)
+            s.klik(px + pw // 2, py + ph - 12)
+            try:
+                status = s.wacht_op_einde(10)
+            except subprocess.TimeoutExpired:
+                self.fail("the program did not end after the quit button")
+            self.assertEqual(status, 0, s.stderr_tekst())
+            self.assertIsNone(s.config_bytes(), "quitting must not save the configuration")
+
     def test_zonder_display(self):
         # no DISPLAY at all, and a DISPLAY where no X server listens
         for naam, env in (("geen", {}), ("dood", {"DISPLAY": ":987"})):
