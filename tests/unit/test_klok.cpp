@@ -1,38 +1,14 @@
 // The injectable clock, dates, and the real time between two wall-clock moments.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
-
 #include "core/klok.h"
+#include "klok_hulp.h"
 
 using namespace tervalo;
 using namespace std::chrono;
+using tervalo::test::MetTijdzone;
 
 namespace {
-
-class MetTijdzone {
- public:
-  explicit MetTijdzone(const char* tz) {
-    const char* oud = std::getenv("TZ");
-    if (oud) oud_ = oud;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~MetTijdzone() {
-    if (oud_) {
-      setenv("TZ", oud_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> oud_;
-};
 
 Datum d(int j, unsigned m, unsigned dg) { return Datum{year{j}, month{m}, day{dg}}; }
 

@@ -15,6 +15,7 @@
 
 #include "app/state.h"
 #include "core/klok.h"
+#include "klok_hulp.h"
 #include "reminders/herinnering.h"
 #include "reminders/reminders.h"
 
@@ -465,19 +466,10 @@ TEST_F(Herinneringen, RefreshIsPostedOnlyWhileTheWindowExists) {
 }
 
 TEST_F(Herinneringen, DaylightSavingNightCountsRealMinutes) {
-  const char* oud = std::getenv("TZ");
-  std::string oud_tz = oud ? oud : "";
-  setenv("TZ", "Europe/Amsterdam", 1);
-  tzset();
+  tervalo::test::MetTijdzone tz("Europe/Amsterdam");
   // 2026-03-29: 02:00 becomes 03:00. At 01:55 wall clock, 03:05 is 10 real minutes away.
   const Datum lente{year{2026}, month{3}, day{29}};
   auto v = stap(om(lente, 1, 55), {{"fajr", "03:05"}});
-  if (oud) {
-    setenv("TZ", oud_tz.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].titel, "Fajr over 11 min (03:05)");
 }

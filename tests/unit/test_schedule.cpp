@@ -1,17 +1,18 @@
 // Day schedule: time texts, the day roll-over, the next prayer and the countdown text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
 #include "app/state.h"
 #include "core/klok.h"
+#include "klok_hulp.h"
 #include "prayer/schedule.h"
 
 using namespace tervalo;
 using namespace std::chrono;
+using tervalo::test::MetTijdzone;
+using tervalo::test::VasteKlok;
 
 namespace {
 
@@ -23,42 +24,6 @@ Moment om(const Datum& d, int u, int m, int s = 0) { return moment_op(d, u, m, s
 
 const Tijden GEWONE_DAG = {{"fajr", "05:10"},  {"sunrise", "06:50"}, {"dhuhr", "13:40"},
                            {"asr", "17:05"},   {"maghrib", "20:55"}, {"isha", "22:40"}};
-
-// Runs the test body in a time zone with daylight saving time, and puts the
-// previous zone back afterwards.
-class MetTijdzone {
- public:
-  explicit MetTijdzone(const char* tz) {
-    const char* oud = std::getenv("TZ");
-    if (oud) oud_ = oud;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~MetTijdzone() {
-    if (oud_) {
-      setenv("TZ", oud_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> oud_;
-};
-
-// Points the program clock at a settable moment for one test.
-class VasteKlok {
- public:
-  explicit VasteKlok(Moment m) : nu_(m) {
-    zet_klok([this] { return nu_; });
-  }
-  ~VasteKlok() { zet_klok({}); }
-  void zet(Moment m) { nu_ = m; }
-
- private:
-  Moment nu_;
-};
 
 }  // namespace
 
@@ -252,8 +217,14 @@ TEST(VolgendGebed, FridayPrayer) {
 
 TEST(VolgendGebed, ReadsTheClockThePublishedScheduleAndTheJummahSetting) {
   VasteKlok klok(om(VRIJDAG, 12, 0));
+  struct Herstel {
+    Json cfg = cfg_kopie();
+    ~Herstel() {
+      tijden_publiceer({});
+      cfg_met([this](Json& c) { c = cfg; });
+    }
+  } herstel;
   tijden_publiceer(GEWONE_DAG);
-  const Json oud = cfg_kopie();
 
   cfg_zet("jummah", "13:30");
   auto r = volgend_gebed();
@@ -270,9 +241,6 @@ TEST(VolgendGebed, ReadsTheClockThePublishedScheduleAndTheJummahSetting) {
 
   klok.zet(om(VRIJDAG, 23, 0));
   EXPECT_FALSE(volgend_gebed().has_value());
-
-  tijden_publiceer({});
-  cfg_met([&](Json& c) { c = oud; });
 }
 
 TEST(FormatRest, CountdownTexts) {
