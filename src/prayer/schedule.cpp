@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/config.h"
+
 namespace tervalo {
 namespace {
 
@@ -100,12 +102,7 @@ std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tij
 std::optional<VolgendGebed> volgend_gebed() {
   const Moment nu = nu_lokaal();
   const TijdenPtr tijden = tijden_nu();
-  const std::string jummah = cfg_met([](Json& c) -> std::string {
-    if (!c.is_object()) return {};
-    auto it = c.find("jummah");
-    if (it == c.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-  });
+  const std::string jummah = cfg_met([](Json& c) { return cfg_tekst(c, "jummah"); });
   return volgend_gebed_op(nu, *tijden, jummah);
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "core/config.h"
 #include "prayer/schedule.h"
 #include "reminders/reminders.h"
 
@@ -89,8 +90,10 @@ const std::map<std::string, std::string>& MOTIVATIE_NU() {
 }
 
 double notify_min_van(const Json& waarde) {
-  if (!waarde.is_number()) return NOTIFY_MIN_STANDAARD;
-  double min = waarde.get<double>();
+  // The program's one reader of numeric settings decides what counts as a number.
+  Json record = Json::object();
+  record["notify_min"] = waarde;
+  const double min = cfg_getal(record, "notify_min", NOTIFY_MIN_STANDAARD);
   return std::isnan(min) ? NOTIFY_MIN_STANDAARD : min;
 }
 
