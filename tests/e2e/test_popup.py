@@ -199,6 +199,11 @@ class PopupOpX11(unittest.TestCase):
         with Sessie("popup-afsluiten", scherm=(800, 600)) as s:
             self.klik_overlay(s)
             p = Paneel(s)
+            # Under the pointer the button's text turns red.
+            s.muis_naar(*p.afsluitknop())
+            wacht_tot(lambda: sum(1 for rij in s.pixels(p.x + 1, p.y + p.h - 26, p.w - 2, 25)
+                                  for px in rij if px[0] > px[1] + 80) > 5,
+                      wat="quit button red under the pointer")
             s.screenshot("popup-voor-afsluiten", p.wid)
             s.klik(*p.afsluitknop())
             self.assertEqual(s.wacht_op_einde(15), 0, s.stderr_tekst())

@@ -14,6 +14,7 @@
 #include "h5_omgeving.h"
 #include "ui/overlay.h"
 #include "ui/popup/popup.h"
+#include "ui/popup/tijden_tab.h"
 #include "ui/theme.h"
 
 using namespace tervalo;
@@ -226,6 +227,26 @@ class TestPopup : public QObject {
     QVERIFY(tweede && tweede->isVisible());
     QCOMPARE(getoonde_frames(tweede), QStringLiteral("tijden"));
     QCOMPARE(tekstkleur(label_van(tweede, "tijden")), klein(theme::C_GOUD));
+  }
+
+  // The settings' save rebuilds the times tab of the open popup; its new rows
+  // are shown and the next placement takes their size.
+  void tijden_opnieuw_in_open_popup() {
+    QWidget* w = open_popup();
+    const int oud = w->height();
+    tijden_publiceer({{"asr", "16:30"}, {"maghrib", "19:20"}});
+    _vul_tijden_tab(popup_tab_tijden());
+    QCoreApplication::processEvents();
+    verwerk_verwijderingen();
+    QFrame* frame = frame_van(w, "tijden");
+    QVERIFY(!frame->findChild<QFrame*>(QStringLiteral("rij_fajr")));
+    QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_asr"))->isVisible());
+    QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_maghrib"))->isVisible());
+    _positie_popup(w);
+    QVERIFY(w->height() < oud);
+    QCOMPARE(w->height(), w->sizeHint().height());
+    tijden_publiceer({{"fajr", "06:10"}, {"sunrise", "08:00"}, {"dhuhr", "13:40"},
+                      {"asr", "16:30"}, {"maghrib", "19:20"}, {"isha", "21:00"}});
   }
 
   // A popup that went without sluit_popup: the next toggle opens a new one.

@@ -281,8 +281,8 @@ void _positie_popup(QWidget* w) {
   const int pw = std::max(gevraagd.width(), MIN_BREEDTE);
   const int ph = gevraagd.height();
 
-  // 3: the whole screen and the floating window.
-  QScreen* scherm = o->screen() ? o->screen() : QGuiApplication::primaryScreen();
+  // 3: the whole screen (the one the floating window is kept on) and the floating window.
+  QScreen* scherm = QGuiApplication::primaryScreen();
   if (!scherm) return;
   const QRect sg = scherm->geometry();
   const int sw = sg.width();
