@@ -25,6 +25,9 @@ Moment echt_lokaal() {
     frac += seconds(1);
   }
   std::tm tm{};
+  // localtime_r, unlike mktime, need not look at the zone again: follow a
+  // change of the system's zone so both agree on it.
+  tzset();
   localtime_r(&t, &tm);
   Datum d{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
           day{static_cast<unsigned>(tm.tm_mday)}};
