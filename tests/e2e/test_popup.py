@@ -123,6 +123,12 @@ class PopupOpX11(unittest.TestCase):
             self.assertEqual(rand[1][p.w // 2], C_BG)
             s.screenshot("popup-tab-tijden", p.wid)
 
+            # Nothing else closes it: not a key, not a click elsewhere, not time passing.
+            s.toets("Escape")
+            s.klik(5, 5)
+            time.sleep(0.5)
+            self.assertTrue(s.zichtbaar(p.wid))
+
             hoogtes = {"tijden": p.h}
             for index, tab in ((2, "over"), (1, "instellingen"), (0, "tijden")):
                 xs, y_tekst, _ = p.tab_labels()

@@ -122,6 +122,11 @@ class TestPopup : public QObject {
       QCOMPARE(grondkleur(w->findChild<QFrame*>(QLatin1String(naam))), klein(theme::C_BG));
     QCOMPARE(grondkleur(w->findChild<QFrame*>(QStringLiteral("popup_binnen"))), klein(theme::C_BG2));
 
+    // Paddings of the content frames.
+    QCOMPARE(frame_van(w, "tijden")->contentsMargins(), QMargins(12, 6, 12, 6));
+    QCOMPARE(frame_van(w, "instellingen")->contentsMargins(), QMargins(14, 8, 14, 8));
+    QCOMPARE(frame_van(w, "over")->contentsMargins(), QMargins(14, 8, 14, 8));
+
     // The tab labels stand left to right in the order of the tabs.
     QVERIFY(label_van(w, "tijden")->x() < label_van(w, "instellingen")->x());
     QVERIFY(label_van(w, "instellingen")->x() < label_van(w, "over")->x());
