@@ -18,6 +18,24 @@
 
 using tervalo::Json;
 
+namespace {
+
+// A button's text as drawn: "&&" is one ampersand, a single "&" marks a shortcut and is not drawn.
+QString getekend(const QPushButton* b) {
+  QString uit;
+  const QString t = b->text();
+  for (int i = 0; i < t.size(); ++i) {
+    if (t[i] == QLatin1Char('&')) {
+      if (i + 1 < t.size() && t[i + 1] == QLatin1Char('&')) uit += t[++i];
+      continue;
+    }
+    uit += t[i];
+  }
+  return uit;
+}
+
+}  // namespace
+
 class TestInstellingenTab : public QObject {
   Q_OBJECT
 
@@ -68,10 +86,10 @@ void TestInstellingenTab::opbouw_toont_cfg() {
   QCOMPARE(o.invoer("stad_invoer")->text(), QStringLiteral("Den Haag"));
   QCOMPARE(o.status(), QString());
   QVERIFY(!o.vind<QCheckBox>("autostart_check")->isChecked());
-  QCOMPARE(o.vind<QPushButton>("opslaan_knop")->text(), QStringLiteral("✓  Opslaan & ververs"));
-  QCOMPARE(o.vind<QPushButton>("reset_knop")->text(),
+  QCOMPARE(getekend(o.vind<QPushButton>("opslaan_knop")), QStringLiteral("✓  Opslaan & ververs"));
+  QCOMPARE(getekend(o.vind<QPushButton>("reset_knop")),
            QStringLiteral("↺  Positie herstellen  (standaard: rechtsonder)"));
-  QCOMPARE(o.vind<QPushButton>("zoek_stad_knop")->text(), QStringLiteral("🔍 Zoek"));
+  QCOMPARE(getekend(o.vind<QPushButton>("zoek_stad_knop")), QStringLiteral("🔍 Zoek"));
 }
 
 // Every label of the tab is plain text: a city or mosque name with markup
@@ -417,6 +435,14 @@ void TestInstellingenTab::in_de_popup() {
   QTRY_VERIFY(popup->height() > hoogte);
   QTest::mouseClick(popup->findChild<QRadioButton*>(QStringLiteral("methode_zarvo")), Qt::LeftButton);
   QTRY_COMPARE(popup->height(), hoogte);
+
+  // A message of two lines makes the tab taller: the popup follows.
+  auto* lat = popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"));
+  lat->setText(QStringLiteral("51,5"));
+  QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
+  QVERIFY(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text().startsWith(QStringLiteral("✗ ")));
+  QTRY_VERIFY(popup->height() > hoogte);
+  QVERIFY(tab->isVisible());
 
   const QString voor = tervalo::overlay_label()->text();
   QPointer<QObject> oude_inhoud = tijden->findChildren<QObject*>().value(0);

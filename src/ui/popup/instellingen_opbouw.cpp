@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "core/json_text.h"
 #include "ui/theme.h"
 
@@ -67,6 +69,17 @@ QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, i
   l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 0px; padding: 0px; }")
                        .arg(QLatin1String(kleur), QLatin1String(grond)));
   return l;
+}
+
+void zet_omgebroken(QLabel* l, const QString& tekst, int breedte) {
+  l->setWordWrap(true);
+  l->setText(tekst);
+  const QMargins m = l->contentsMargins();
+  int nodig = 0;
+  for (const QString& regel : tekst.split(QLatin1Char('\n')))
+    nodig = std::max(nodig, l->fontMetrics().horizontalAdvance(regel));
+  const int w = std::min(breedte, nodig + m.left() + m.right() + 2);
+  l->setFixedWidth(w);
 }
 
 QLineEdit* maak_invoer(const QString& tekst, int tekens) {

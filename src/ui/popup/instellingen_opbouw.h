@@ -28,6 +28,10 @@ int tekens_breed(int n, int punten);
 // A plain-text label (never rich text, whatever it is given).
 QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, int punten,
                    bool vet = false);
+// Sets a label's text wrapped at `breedte` pixels: the label is as wide as
+// its text on one line, and never wider than `breedte`.
+void zet_omgebroken(QLabel* l, const QString& tekst, int breedte);
+
 // A one-line entry `tekens` characters wide in the input-field style; a click
 // on it gives it the keyboard focus, also in a window the window manager does
 // not manage.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -290,8 +291,7 @@ class InstellingenTab : public QObject {
     // 10: status line.
     status_ = maak_label(QString(), C_GROEN, C_BG2, 8);
     status_->setObjectName(QStringLiteral("status_label"));
-    status_->setWordWrap(true);
-    status_->setMaximumWidth(300);
+    instellingen::zet_omgebroken(status_, QString(), 300);
     plaats(lay_, status_, 0, 2, false);
 
     // 11: method section, panels directly below its row of choices.
@@ -300,8 +300,9 @@ class InstellingenTab : public QObject {
 
     // 12-13: save.
     sectie(QStringLiteral("💾 Opslaan"))->setObjectName(QStringLiteral("sectie_opslaan"));
+    // "&&" draws one ampersand; a single one would mark a keyboard shortcut and vanish.
     QPushButton* opslaan_knop =
-        maak_knop(QStringLiteral("✓  Opslaan & ververs"), C_BG, C_GOUD, C_OPSLAAN_ACTIEF, 10, true, 14, 5);
+        maak_knop(QStringLiteral("✓  Opslaan && ververs"), C_BG, C_GOUD, C_OPSLAAN_ACTIEF, 10, true, 14, 5);
     opslaan_knop->setObjectName(QStringLiteral("opslaan_knop"));
     plaats(lay_, opslaan_knop, 4, 0, false);
     connect(opslaan_knop, &QPushButton::clicked, this, [this] { klik::veilig("opslaan", [&] { opslaan(); }); });
@@ -321,7 +322,20 @@ class InstellingenTab : public QObject {
     }
   }
 
-  void zet_status(const QString& tekst) { status_->setText(tekst); }
+  // A message that takes another number of lines than the one before changes
+  // the tab's height: the popup is re-placed, so that the save button below
+  // the status line stays in view.
+  void zet_status(const QString& tekst) {
+    const int voor = status_->sizeHint().height();
+    instellingen::zet_omgebroken(status_, tekst, 300);
+    if (status_->sizeHint().height() == voor || !popup_) return;
+    QPointer<QWidget> venster = popup_;
+    QTimer::singleShot(10, popup_.data(), [venster] {
+      klik::veilig("popup plaatsen", [&] {
+        if (venster) _positie_popup(venster);
+      });
+    });
+  }
 
   std::function<void()> ga_naar_tijden_;
   QPointer<QWidget> popup_;

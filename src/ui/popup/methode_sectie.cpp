@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -188,10 +189,9 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   lijst_->setFixedHeight(4 * QFontMetrics(font(9)).lineSpacing() + 2);
   plaats(moskee_lay, lijst_, 0, 0, true);
 
-  regel_ = maak_label(regel, C_GROEN, C_PANEEL, 8);
+  regel_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
   regel_->setObjectName(QStringLiteral("moskee_regel"));
-  regel_->setWordWrap(true);
-  regel_->setMaximumWidth(300);
+  instellingen::zet_omgebroken(regel_, regel, 300);
   regel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plaats(moskee_lay, regel_, 3, 0, false);
   moskee_houder_ = plaats(tab, moskee, 0, 4, true);
@@ -255,7 +255,15 @@ void MethodeSectie::zoek_moskeen() {
   lijst_->addItem(ZOEKEN_RIJ);
 
   const std::uint64_t generatie = ++zoek_generatie_;
-  std::thread([bus = bus_, term = term.toStdString(), generatie, self = this] {
+  try {
+    start_zoek(term.toStdString(), generatie);
+  } catch (const std::system_error&) {
+    _vul_lb({});  // no thread to search on: as a search without hits
+  }
+}
+
+void MethodeSectie::start_zoek(const std::string& term, std::uint64_t generatie) {
+  std::thread([bus = bus_, term, generatie, self = this] {
     std::vector<Json> resultaten;
     try {
       resultaten = fetch_moskeen(term);
@@ -282,9 +290,8 @@ void MethodeSectie::_vul_lb(std::vector<Json> resultaten) {
     return;
   }
   for (const Json& item : moskee_lijst_) {
-    std::string naam = naam_van(item);
-    if (naam.empty()) naam = "?";
-    QString rij = QStringLiteral("  ") + q(naam);
+    const std::string naam = naam_van(item);
+    QString rij = QStringLiteral("  ") + (naam.empty() ? QStringLiteral("?") : q(naam));
     const std::string stad = niet_lege_tekst(item, "city");
     if (!stad.empty()) rij += QStringLiteral("  —  ") + q(stad);
     lijst_->addItem(rij);
@@ -304,8 +311,12 @@ void MethodeSectie::selecteer_moskee() {
   if (naam.empty()) naam = slug;
 
   moskee_id_ = slug;
-  regel_->setText(QStringLiteral("✓ ") + q(naam));
-  start_jumua(slug);
+  instellingen::zet_omgebroken(regel_, QStringLiteral("✓ ") + q(naam), 300);
+  try {
+    start_jumua(slug);
+  } catch (const std::system_error&) {
+    // No thread for the details: the Jumu'ah time stays as it was.
+  }
 }
 
 void MethodeSectie::start_jumua(const std::string& slug) {

@@ -68,6 +68,7 @@ class MethodeSectie : public QObject {
 
  private:
   void zet_methode(const std::string& m);
+  void start_zoek(const std::string& term, std::uint64_t generatie);
   void start_jumua(const std::string& slug);
 
   std::string methode_;
