@@ -8,7 +8,8 @@
 
 namespace tervalo {
 
-void zet_geocoder(DienstAdres adres);  // defaults to the build's settings, 8 s
+// Defaults to the build's settings, 8 s; an address with an empty basis restores them.
+void zet_geocoder(DienstAdres adres);
 DienstAdres geocoder();
 
 // Latitude and longitude of the best match, or nothing.

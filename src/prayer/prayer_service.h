@@ -13,7 +13,8 @@ namespace tervalo {
 inline const std::vector<std::string> METHODES = {"zarvo", "awqati", "diyanet", "mawaqit",
                                                   "custom"};
 
-// The service's address; defaults to the build's settings.
+// The service's address; defaults to the build's settings (10 s), which an
+// address with an empty basis restores.
 void zet_gebedsdienst(DienstAdres adres);
 DienstAdres gebedsdienst();
 

@@ -123,8 +123,11 @@ class Standin {
   Standin& operator=(const Standin&) = delete;
 
   int port() const { return port_; }
-  // https://127.0.0.1:PORT (no trailing slash)
-  std::string base_url() const { return "https://" + host_ + ":" + std::to_string(port_); }
+  // https://127.0.0.1:PORT (no trailing slash; the listening address when --host was another one)
+  std::string base_url() const {
+    const bool overal = host_ == "0.0.0.0" || host_.empty();
+    return "https://" + (overal ? std::string("127.0.0.1") : host_) + ":" + std::to_string(port_);
+  }
   std::filesystem::path ca_path() const { return dir_ / "ca.pem"; }
   std::filesystem::path state_dir() const { return dir_; }
   bool running() const { return pid_ > 0; }

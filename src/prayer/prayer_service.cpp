@@ -1,0 +1,159 @@
+#include "prayer/prayer_service.h"
+
+#include <mutex>
+#include <utility>
+
+#include "build_config.h"
+#include "core/config.h"
+#include "core/json_text.h"
+#include "prayer/schedule.h"
+
+namespace tervalo {
+namespace {
+
+std::mutex g_adres_mutex;
+std::optional<DienstAdres> g_adres;  // nothing: the build's settings
+
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+// Adds name=value unless the value is null (left out).
+void voeg_toe(Query& q, const char* naam, const Json& waarde) {
+  if (auto tekst = query_waarde(waarde)) q.emplace_back(naam, std::move(*tekst));
+}
+
+// GET base + path (+ "?" query) and read the body as JSON; nothing on any failure.
+std::optional<Json> haal_json(const std::string& pad, const Query& query) {
+  const DienstAdres adres = gebedsdienst();
+  std::string url = adres.basis + pad;
+  if (!query.empty()) url += "?" + form_encode(query);
+  HttpOpties opties;
+  opties.timeout_s = adres.timeout_s;
+  opties.extra_ca = adres.extra_ca;
+  auto body = http_get(url, opties);
+  if (!body) return std::nullopt;
+  return lees_json(*body);
+}
+
+// An answer object whose member success holds a true value.
+const Json* geslaagde_data(const std::optional<Json>& antwoord) {
+  if (!antwoord || !antwoord->is_object()) return nullptr;
+  auto s = antwoord->find("success");
+  if (s == antwoord->end() || !is_aan(*s)) return nullptr;
+  auto d = antwoord->find("data");
+  if (d == antwoord->end()) return nullptr;
+  return &*d;
+}
+
+bool is_tijd_tekst(const Json& v) {
+  if (!v.is_string()) return false;
+  // A fixed date: only the text's validity matters here.
+  return als_dt(v.get_ref<const std::string&>(),
+                Datum{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}})
+      .has_value();
+}
+
+}  // namespace
+
+void zet_gebedsdienst(DienstAdres adres) {
+  std::lock_guard<std::mutex> hold(g_adres_mutex);
+  if (adres.basis.empty()) {
+    g_adres.reset();  // back to the build's settings
+  } else {
+    g_adres = std::move(adres);
+  }
+}
+
+DienstAdres gebedsdienst() {
+  std::lock_guard<std::mutex> hold(g_adres_mutex);
+  if (g_adres) return *g_adres;
+  return DienstAdres{build::SERVICE_URL, build::EXTRA_CA, 10};
+}
+
+std::optional<std::string> query_waarde(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string:
+      return v.get<std::string>();
+    case Json::value_t::number_integer:
+      return std::to_string(v.get<long long>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(v.get<unsigned long long>());
+    case Json::value_t::number_float:
+      return getal_tekst(v.get<double>());
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
+    case Json::value_t::array:
+    case Json::value_t::object:
+      return v.dump(-1, ' ', false, Json::error_handler_t::replace);  // its JSON text
+    case Json::value_t::null:
+    default:
+      return std::nullopt;
+  }
+}
+
+Tijden fetch_tijden(std::optional<Datum> datum) {
+  Json instellingen = cfg_met([](Json& c) {
+    Json kopie = Json::object();
+    if (!c.is_object()) return kopie;
+    for (const char* k : {"methode", "lat", "lng", "moskee", "fajr_angle", "isha_angle"}) {
+      auto it = c.find(k);
+      if (it != c.end()) kopie[k] = *it;
+    }
+    return kopie;
+  });
+  return fetch_tijden_met(instellingen, datum);
+}
+
+Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
+  if (!instellingen.is_object()) return {};
+  for (const char* k : {"methode", "lat", "lng"})
+    if (!instellingen.contains(k)) return {};  // no request
+
+  const Json& methode = instellingen["methode"];
+  const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
+  const bool custom = methode.is_string() && methode.get_ref<const std::string&>() == "custom";
+
+  Query q;
+  voeg_toe(q, "source", methode);
+  voeg_toe(q, "lat", instellingen["lat"]);
+  voeg_toe(q, "lng", instellingen["lng"]);
+  if (datum) q.emplace_back("date", datum_tekst(*datum));
+  if (mawaqit) {
+    auto m = instellingen.find("moskee");
+    if (m != instellingen.end() && is_aan(*m)) voeg_toe(q, "mosque", *m);
+  }
+  if (custom) {
+    voeg_toe(q, "fajr_angle", instellingen.contains("fajr_angle") ? instellingen["fajr_angle"] : Json(9));
+    voeg_toe(q, "isha_angle", instellingen.contains("isha_angle") ? instellingen["isha_angle"] : Json(12));
+  }
+
+  const auto antwoord = haal_json("/api/v1/salaat", q);
+  const Json* data = geslaagde_data(antwoord);
+  if (!data || !data->is_array() || data->empty()) return {};
+  const Json& dag = data->front();
+  if (!dag.is_object()) return {};
+  Tijden tijden;
+  for (const char* key : VOLGORDE) {
+    auto it = dag.find(key);
+    if (it != dag.end() && is_tijd_tekst(*it)) tijden[key] = it->get<std::string>();
+  }
+  return tijden;
+}
+
+std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
+  const auto antwoord = haal_json("/api/v1/masaajid", {{"q", zoekterm}});
+  const Json* data = geslaagde_data(antwoord);
+  std::vector<Json> items;
+  if (!data || !data->is_array()) return items;
+  for (const auto& item : *data)
+    if (item.is_object()) items.push_back(item);
+  return items;
+}
+
+Json fetch_moskee_details(const std::string& slug) {
+  const auto antwoord = haal_json("/api/v1/masaajid/" + pad_segment(slug), {});
+  const Json* data = geslaagde_data(antwoord);
+  if (!data || !data->is_object() || data->empty()) return Json::object();
+  return *data;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,194 @@
+// The place-name geocoder against the local stand-in over HTTPS: query, header, answer
+// shapes and faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_config.h"
+#include "prayer/geocoder.h"
+#include "standin.h"
+
+using namespace tervalo;
+using tervalo::test::Standin;
+using Json = nlohmann::ordered_json;
+using Paar = std::optional<std::pair<double, double>>;
+
+namespace {
+
+class Stopwatch {
+ public:
+  explicit Stopwatch(std::string wat) : wat_(std::move(wat)) {}
+  ~Stopwatch() {
+    std::printf("[ duration ] %s: %.2f s\n", wat_.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+  }
+
+ private:
+  std::string wat_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+class Geocoder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { http_init(); }
+  void SetUp() override { zet_geocoder({s.base_url(), s.ca_path().string(), 2}); }
+  void TearDown() override { zet_geocoder({}); }
+  Standin s;
+};
+
+}  // namespace
+
+TEST_F(Geocoder, QueryTexts) {
+  const std::vector<std::pair<std::string, std::string>> gevallen = {
+      {"Tilburg", "q=Tilburg&format=json&limit=1"},
+      {"Den Haag", "q=Den+Haag&format=json&limit=1"},
+      {"São Paulo", "q=S%C3%A3o+Paulo&format=json&limit=1"},
+      {"é", "q=%C3%A9&format=json&limit=1"},
+      {"'s-Hertogenbosch, Nederland", "q=%27s-Hertogenbosch%2C+Nederland&format=json&limit=1"},
+      {"a&format=xml", "q=a%26format%3Dxml&format=json&limit=1"},
+      {"Tromsø ~1+1", "q=Troms%C3%B8+~1%2B1&format=json&limit=1"},
+  };
+  for (const auto& [stad, query] : gevallen) {
+    s.clear_requests();
+    zoek_stad_coordinaten(stad);
+    auto r = s.requests();
+    ASSERT_EQ(r.size(), 1u) << stad;
+    EXPECT_EQ(r[0].method, "GET");
+    EXPECT_EQ(r[0].path, "/search");
+    EXPECT_EQ(r[0].query, query);
+  }
+}
+
+TEST_F(Geocoder, UserAgentAndNoOtherHeaderOfItsOwn) {
+  zoek_stad_coordinaten("Tilburg");
+  auto r = s.requests("/search");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].header_count("User-Agent"), 1u);
+  EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0");
+  // Host and libcurl's "Accept: */*" besides it, nothing else.
+  ASSERT_EQ(r[0].headers.size(), 3u);
+  EXPECT_EQ(r[0].header("Accept"), "*/*");
+  EXPECT_TRUE(r[0].header("Host"));
+}
+
+TEST_F(Geocoder, DefaultAnswers) {
+  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), Paar({51.5555, 5.0913}));
+  EXPECT_EQ(zoek_stad_coordinaten("tilburg"), Paar({51.5555, 5.0913}));
+  EXPECT_EQ(zoek_stad_coordinaten("Reykjavík"), Paar({64.1466, -21.9426}));
+  EXPECT_EQ(zoek_stad_coordinaten("Nergenshuizen"), std::nullopt);
+}
+
+struct AntwoordGeval {
+  const char* naam;
+  Json regel;
+  Paar verwacht;
+};
+
+TEST_F(Geocoder, AnswerShapes) {
+  auto antwoord = [](const Json& a) { return Json{{"json", a}}; };
+  const std::vector<AntwoordGeval> gevallen = {
+      {"texts, second element ignored",
+       antwoord({{{"lat", "51.5"}, {"lon", "5.09"}}, {{"lat", "1"}, {"lon", "2"}}}), Paar({51.5, 5.09})},
+      {"JSON numbers", antwoord({{{"lat", 51.5}, {"lon", -5}}}), Paar({51.5, -5.0})},
+      {"negative and exponent texts", antwoord({{{"lat", "-33.9"}, {"lon", "1.5e1"}}}),
+       Paar({-33.9, 15.0})},
+      {"other members pass", antwoord({{{"display_name", "X"}, {"lon", "5"}, {"lat", "6"}}}),
+       Paar({6.0, 5.0})},
+      {"HTTP error status with a good body",
+       {{"status", 500}, {"json", {{{"lat", "51.5"}, {"lon", "5.09"}}}}}, Paar({51.5, 5.09})},
+      {"surrounding white space allowed", antwoord({{{"lat", " 51.5 "}, {"lon", "\t5\n"}}}),
+       Paar({51.5, 5.0})},
+      {"leading plus allowed", antwoord({{{"lat", "+51.5"}, {"lon", "5"}}}), Paar({51.5, 5.0})},
+      {"empty array", antwoord(Json::array()), std::nullopt},
+      {"an error object", antwoord({{"error", "Unable to geocode"}}), std::nullopt},
+      {"lat missing", antwoord({{{"lon", "5.09"}}}), std::nullopt},
+      {"lon missing", antwoord({{{"lat", "51.5"}}}), std::nullopt},
+      {"lat null", antwoord({{{"lat", nullptr}, {"lon", "5.09"}}}), std::nullopt},
+      {"lat true", antwoord({{{"lat", true}, {"lon", "5.09"}}}), std::nullopt},
+      {"lat a list", antwoord({{{"lat", {51.5}}, {"lon", "5.09"}}}), std::nullopt},
+      {"lat not a number", antwoord({{{"lat", "abc"}, {"lon", "5.09"}}}), std::nullopt},
+      {"lon partly a number", antwoord({{{"lat", "51.5"}, {"lon", "5.09abc"}}}), std::nullopt},
+      {"decimal comma", antwoord({{{"lat", "51,5"}, {"lon", "5.09"}}}), std::nullopt},
+      {"two numbers", antwoord({{{"lat", "51.5 5"}, {"lon", "5.09"}}}), std::nullopt},
+      {"empty text", antwoord({{{"lat", ""}, {"lon", "5.09"}}}), std::nullopt},
+      {"blank text", antwoord({{{"lat", "  "}, {"lon", "5.09"}}}), std::nullopt},
+      {"nan text", antwoord({{{"lat", "nan"}, {"lon", "5.09"}}}), std::nullopt},
+      {"inf text", antwoord({{{"lat", "51.5"}, {"lon", "-inf"}}}), std::nullopt},
+      {"hexadecimal", antwoord({{{"lat", "0x10"}, {"lon", "5"}}}), std::nullopt},
+      {"double sign", antwoord({{{"lat", "+-5"}, {"lon", "5"}}}), std::nullopt},
+      {"NaN number", {{"body", R"([{"lat": NaN, "lon": 5}])"}}, std::nullopt},
+      {"Infinity number", {{"body", R"([{"lat": 5, "lon": Infinity}])"}}, std::nullopt},
+      {"first element not an object", antwoord({"51.5,5.09", {{"lat", "1"}, {"lon", "2"}}}),
+       std::nullopt},
+      {"first element null", antwoord({nullptr}), std::nullopt},
+      {"body not JSON", {{"body", "<html>Too many requests</html>"}}, std::nullopt},
+      {"body empty", {{"body", ""}}, std::nullopt},
+  };
+  for (const auto& g : gevallen) {
+    s.set_rule("search", g.regel);
+    EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), g.verwacht) << g.naam;
+  }
+}
+
+TEST_F(Geocoder, RedirectIsFollowed) {
+  s.set_rule("search", {{"redirect", "/direct/search?q=Breda&format=json&limit=1"}});
+  EXPECT_EQ(zoek_stad_coordinaten("x"), Paar({51.5719, 4.7683}));
+  auto r = s.requests("/direct/search");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0");
+}
+
+// ---- faults -------------------------------------------------------------------------
+
+TEST_F(Geocoder, RefusedConnection) {
+  zet_geocoder({"https://127.0.0.1:" + std::to_string(tervalo::test::closed_port()),
+                s.ca_path().string(), 2});
+  Stopwatch w("refused connection");
+  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+}
+
+TEST_F(Geocoder, UntrustedCertificate) {
+  Standin ander;
+  zet_geocoder({s.base_url(), ander.ca_path().string(), 2});
+  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  zet_geocoder({s.base_url(), "", 2});
+  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  EXPECT_TRUE(s.requests().empty());
+}
+
+TEST_F(Geocoder, ServerThatNeverAnswers) {
+  zet_geocoder({s.base_url(), s.ca_path().string(), 1});
+  s.set_rule("search", {{"hang", true}});
+  {
+    Stopwatch w("server that never answers, 1 s time-out");
+    EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  }
+  EXPECT_EQ(s.requests("/search").size(), 1u);
+}
+
+TEST_F(Geocoder, AnswerLaterThanTheTimeout) {
+  zet_geocoder({s.base_url(), s.ca_path().string(), 1});
+  s.set_rule("search", {{"delay", 3}});
+  Stopwatch w("answer after 3 s, 1 s time-out");
+  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+}
+
+TEST(GeocoderAdres, DefaultsToTheBuildSettings) {
+  auto standaard_adres = [] {
+    auto a = geocoder();
+    EXPECT_EQ(a.basis, build::GEOCODER_URL);
+    EXPECT_EQ(a.extra_ca, build::EXTRA_CA);
+    EXPECT_EQ(a.timeout_s, 8);
+  };
+  standaard_adres();
+  zet_geocoder({"https://elders.example", "", 2});
+  EXPECT_EQ(geocoder().basis, "https://elders.example");
+  EXPECT_EQ(geocoder().timeout_s, 2);
+  zet_geocoder({});
+  standaard_adres();
+}
