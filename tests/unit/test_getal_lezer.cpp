@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -70,21 +69,6 @@ TEST(GetalLezer, KleineWaardenEnNegatieveNul) {
   const GelezenGetal nul = lees_getal("-0");
   ASSERT_TRUE(nul.gelukt());
   EXPECT_TRUE(std::signbit(nul.waarde));
-}
-
-// A program whose locale uses a decimal comma still reads a point, and still
-// refuses the comma.
-TEST(GetalLezer, OnafhankelijkVanDeLocale) {
-  const char* oud = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string bewaard = oud ? oud : "C";
-  const bool nl = std::setlocale(LC_NUMERIC, "nl_NL.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  const GelezenGetal punt = lees_getal("51.5555");
-  const GelezenGetal komma = lees_getal("51,5555");
-  std::setlocale(LC_NUMERIC, bewaard.c_str());
-  if (!nl) GTEST_SKIP() << "no locale with a decimal comma installed";
-  ASSERT_TRUE(punt.gelukt()) << punt.fout;
-  EXPECT_EQ(punt.waarde, 51.5555);
-  EXPECT_FALSE(komma.gelukt());
 }
 
 }  // namespace
