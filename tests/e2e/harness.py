@@ -2,7 +2,7 @@
 
 Environment (set by ctest, see tests/CMakeLists.txt):
     TERVALO_BIN         the built program (compiled to talk to https://127.0.0.1:TERVALO_E2E_PORT)
-    TERVALO_SOURCE_DIR  the source tree (for tools/standin/standin.py)
+    TERVALO_SOURCE_DIR  the source tree (for tools/standin/standin.py; default: this file's tree)
     TERVALO_ARTIFACTS   directory for screenshots and other keepsakes (created when missing)
     TERVALO_E2E_PORT    port the stand-in listens on
     TERVALO_EXTRA_CA    path the program trusts as extra CA; the stand-in writes its CA there
@@ -211,7 +211,9 @@ class Standin:
         os.makedirs(state_dir, exist_ok=True)
         if regels is not None:
             self.regels(regels)
-        script = os.path.join(_env("TERVALO_SOURCE_DIR"), "tools", "standin", "standin.py")
+        bron = os.environ.get("TERVALO_SOURCE_DIR") or os.path.dirname(
+            os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        script = os.path.join(bron, "tools", "standin", "standin.py")
         os.makedirs(os.path.dirname(ca_out) or ".", exist_ok=True)
         self._log_pad = log_pad
         self._log = open(log_pad, "wb")

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
 #include <atomic>
@@ -454,7 +455,9 @@ class TestOverlay : public QObject {
     std::atomic<int> gedaan{0};
     std::thread t([&] {
       QVERIFY(post_naar_gui([&] { throw std::runtime_error("boom"); }));  // reported, loop goes on
-      QVERIFY(post_naar_gui([&] { ++gedaan; }));
+      QVERIFY(post_naar_gui([&] {
+        if (QThread::currentThread() == root->thread()) ++gedaan;  // runs on the GUI thread
+      }));
     });
     t.join();
     QTRY_COMPARE(gedaan.load(), 1);
