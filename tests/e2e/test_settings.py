@@ -157,21 +157,36 @@ class InstellingenOpX11(unittest.TestCase):
             wacht_tot(lambda: any(v["path"] == "/api/v1/salaat" for v in s.verzoeken()), wat="start-up fetch")
             s.regels({"salaat": {"json": {"success": True, "data": [DAG]}}})
 
+            s.klik(ox + ow // 2, oy + oh // 2)
+            s.popup()
+            time.sleep(0.3)
+            tijden_voor = Popup(s)  # the times tab without a schedule
             p = self.open_instellingen(s)
             s.screenshot("instellingen-zarvo", p.wid)
             velden = p.invoervelden()
             self.assertEqual(len(velden), 3, velden)  # city, latitude, longitude
             stad, lat, lng = velden
 
-            # City lookup: typed with the keyboard, the button beside the entry.
+            # City lookup: typed with the keyboard, the button beside the entry. The service takes
+            # its time; the status line shows the wait before the interface stands still.
+            s.regels({"salaat": {"json": {"success": True, "data": [DAG]}}, "search": {"delay": 3}})
             self.typ_in(s, p, stad, "Breda")
+
+            def status_band():
+                return s.pixels(p.x + 14, p.y + lng[3] + 4, 280, 12)
+
+            leeg = status_band()
+            self.assertTrue(all(px == C_BG2 for r in leeg for px in r), "status line not empty at first")
             s.klik(*p.punt(stad, dx=20))
-            wacht_tot(lambda: any(v["path"] == "/search" for v in s.verzoeken()), wat="city lookup")
+            bezig = wacht_tot(lambda: (b := status_band()) != leeg and b, timeout=2.5,
+                              wat="the wait message drawn before the answer")
+            s.screenshot("instellingen-stad-zoeken", p.wid)
+            wacht_tot(lambda: status_band() not in (leeg, bezig), timeout=15, wat="the lookup's result")
+            s.regels({"salaat": {"json": {"success": True, "data": [DAG]}}})
             zoek = [v for v in s.verzoeken() if v["path"] == "/search"]
             self.assertEqual(len(zoek), 1)
             self.assertEqual(query(zoek[0])["q"], "Breda")
             self.assertIsNone(s.config_bytes(), "the lookup wrote the configuration")
-            time.sleep(0.3)
 
             voor_tijden = len([v for v in s.verzoeken() if v["path"] == "/api/v1/salaat"])
             s.klik(*p.opslaan_knop())
@@ -185,8 +200,11 @@ class InstellingenOpX11(unittest.TestCase):
             # The save refreshed the floating window (idle before, a countdown now) and shows the
             # rebuilt times tab.
             wacht_tot(lambda: s.pixels(ox, oy, ow, oh) != overlay_voor, wat="floating window refreshed")
+            wacht_tot(lambda: Popup(s).pix != tijden_voor.pix, wat="times tab rebuilt")
+            time.sleep(0.3)
             na = Popup(s)
-            self.assertEqual(na.pix[na.h // 2][2], C_BG2)
+            self.assertEqual(na.invoervelden(), [], "not back on the times tab")
+            self.assertNotEqual(na.pix, tijden_voor.pix)
             s.screenshot("instellingen-na-opslaan-tijden", na.wid)
 
             # Mawaqit: the search panel appears under the choices; a typed name searches, a click
