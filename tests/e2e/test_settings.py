@@ -273,6 +273,10 @@ class InstellingenOpX11(unittest.TestCase):
             stad, lat, lng = p.invoervelden()
             self.typ_in(s, p, stad, "Zoetermeer")
             self.typ_in(s, p, lat, "52,06")
+            # The entry with the keyboard focus has the gold ring; the others keep C_RAND.
+            wacht_tot(lambda: s.pixels(p.x + lat[0] + 5, p.y + lat[1] - 1, 1, 1)[0][0] == C_GOUD,
+                      wat="gold focus ring")
+            self.assertEqual(s.pixels(p.x + stad[0] + 5, p.y + stad[1] - 1, 1, 1)[0][0], C_RAND)
             voor = len(s.verzoeken())
             s.klik(*p.opslaan_knop())
             # The message takes two lines; the popup grows so the save button stays in view.
