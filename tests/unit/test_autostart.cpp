@@ -1,4 +1,4 @@
-// The login autostart entry (Part 1.3): its place under HOME, the seven lines,
+// The login autostart entry: its place under HOME, the seven lines,
 // switching on and off, and the Exec= quoting of the Desktop Entry format.
 #include "core/autostart.h"
 
@@ -211,7 +211,7 @@ TEST(DesktopExecWaarde, QuotingTable) {
   for (const auto& g : tabel) EXPECT_EQ(desktop_exec_waarde(g.pad), g.waarde) << g.pad;
 }
 
-// A reader by the specification: undo the string escapes, then split the
+// A reader following the Desktop Entry rules: undo the string escapes, then split the
 // command line into arguments, undoing the quoting, then %% -> %.
 std::vector<std::string> lees_exec(const std::string& waarde) {
   std::string s;

@@ -1,4 +1,4 @@
-// The configuration file (Part 1.2): defaults, loading, the saved layout byte
+// The configuration file: defaults, loading, the saved layout byte
 // for byte, atomic saves that fail cleanly, and the typed readers.
 #include "core/config.h"
 
