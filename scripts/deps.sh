@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libxkbcommon-x11-0 libxcb-cursor0
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
   libgtest-dev
-  fonts-dejavu-core fonts-noto-color-emoji
+  fonts-dejavu-core fonts-noto-color-emoji fonts-noto-core
   python3 openssl
   xvfb xdotool x11-utils imagemagick
   faketime
