@@ -27,6 +27,7 @@
 #include "../unit/standin.h"
 #include "app/state.h"
 #include "core/config.h"
+#include "core/klok.h"
 #include "prayer/geocoder.h"
 #include "prayer/prayer_service.h"
 #include "ui/popup/instellingen_tab.h"
@@ -35,6 +36,20 @@
 namespace h6 {
 
 namespace fs = std::filesystem;
+
+// HOME points into a temporary directory from before main() on, so that not
+// even the toolkit's start-up touches the real home directory.
+inline char tijdelijk_home_pad[64] = "/tmp/tervalo-h6-home-XXXXXX";
+inline const std::string TIJDELIJK_HOME = [] {
+  if (!::mkdtemp(tijdelijk_home_pad)) return std::string();
+  ::setenv("HOME", tijdelijk_home_pad, 1);
+  // Runs after static strings are gone: works on the plain buffer.
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(tijdelijk_home_pad, ec);
+  });
+  return std::string(tijdelijk_home_pad);
+}();
 
 inline std::string lees_bestand(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -59,6 +74,10 @@ class Omgeving {
     fs::create_directories(home());
     ::setenv("HOME", home().c_str(), 1);
     tervalo::zet_base_dir(app_dir());
+    tervalo::zet_klok([] {
+      return tervalo::moment_op(
+          tervalo::Datum{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{17}}, 10, 0);
+    });
     tervalo::cfg_met([](tervalo::Json& c) { c = tervalo::DEFAULT_CONFIG(); });
     tervalo::tijden_publiceer({});
     tervalo::notif_verstuurd_leeg();
@@ -73,6 +92,8 @@ class Omgeving {
   ~Omgeving() {
     delete frame_;
     tervalo::zet_base_dir({});
+    tervalo::zet_klok({});
+    ::setenv("HOME", TIJDELIJK_HOME.c_str(), 1);
   }
 
   static void richt_op(const std::string& basis, const std::string& ca) {
