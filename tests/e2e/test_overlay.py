@@ -67,6 +67,7 @@ class OverlayOpX11(unittest.TestCase):
                 s.screenshot("overlay-scherm")
                 s.screenshot("overlay-venster", wid)
                 self.assertTrue(s.loopt())
+                self.assertIsNone(s.config_bytes(), "start-up wrote config.json")
             finally:
                 ander.kill()
                 ander.wait()
