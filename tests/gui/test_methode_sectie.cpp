@@ -329,11 +329,20 @@ void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
   zoek->setText(QStringLiteral("Tilburg"));
   laat_los(zoek);
   QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid"));
-  o.bouw();  // the old tab is destroyed, a new one built
+  QTest::qWait(200);  // the slow request has read its rule
+
+  // The old tab goes; the new one searches more slowly than the old search,
+  // so the old answer is back before the new one.
+  o.bouw();
+  o.standin().set_rule("masaajid", {{"delay", 1.5}});
   tervalo::MethodeSectie* nieuw = o.sectie();
-  QTest::qWait(1500);  // the old answer has come back by now
-  QCOMPARE(nieuw->antwoorden_toegepast() + nieuw->antwoorden_verworpen(), 0);
-  QCOMPARE(o.vind<QListWidget>("moskee_lijst")->count(), 0);
+  QLineEdit* nieuw_zoek = o.invoer("moskee_zoek");
+  nieuw_zoek->setText(QStringLiteral("Breda"));
+  laat_los(nieuw_zoek);
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QTRY_COMPARE_WITH_TIMEOUT(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"}, 10000);
+  QCOMPARE(nieuw->antwoorden_toegepast(), 1);
+  QCOMPARE(nieuw->antwoorden_verworpen(), 0);
 }
 
 // A click on an entry gives it the keyboard focus (the popup bypasses the
