@@ -7,7 +7,7 @@ stand-in service. Prints one line per figure:
   vaste_pauze_s               the start-up sequence's fixed pause before the window is made
   opstart_eigen_s             start_tot_zichtbaar - vaste_pauze - dienst_antwoord (target <= 0.3)
   piek_rss_mib                VmHWM of the process at the end of the run (target <= 32)
-  pss_mib, prive_mib          for context: proportional set size and private memory at that time
+  pss_mib, anon_mib           for context: proportional set size and anonymous memory at that time
   cpu_idle_s_per_min          utime+stime over the idle period, scaled to one minute (target <= 0.05)
 
 Usage: bench/startup.py [--bin PATH] [--port N] [--ca PATH] [--idle SECONDS] [--runs N]
@@ -116,8 +116,9 @@ def een_run(args, tmp, xvfb, idle_s):
             raise RuntimeError(f"program exited with {proc.returncode}: "
                                + open(os.path.join(prog_dir, "stderr"), errors="replace").read())
         rss = status_veld(proc.pid, "VmHWM") / 1024.0
-        pss, prive = geheugen_kib(proc.pid)
-        return t_zichtbaar, (rss, pss / 1024.0, prive / 1024.0), cpu
+        pss, _ = geheugen_kib(proc.pid)
+        anon = status_veld(proc.pid, "RssAnon") / 1024.0
+        return t_zichtbaar, (rss, pss / 1024.0, anon), cpu
     finally:
         harness._stop(proc)
         fout.close()
@@ -157,10 +158,10 @@ def main():
         print(f"dienst_antwoord_s {dienst:.3f}")
         print(f"vaste_pauze_s {PAUZE_S:.3f}")
         print(f"opstart_eigen_s {mediaan - PAUZE_S - dienst:.3f}  (target <= 0.3)")
-        rss, pss, prive = max(rss_lijst)
+        rss, pss, anon = max(rss_lijst)
         print(f"piek_rss_mib {rss:.1f}  (target <= 32)")
         print(f"pss_mib {pss:.1f}  (shared library pages divided among their users)")
-        print(f"prive_mib {prive:.1f}  (pages of this process alone)")
+        print(f"anon_mib {anon:.1f}  (heap and stacks: the rest of the RSS is library and font files)")
         if cpu is not None:
             print(f"cpu_idle_s_per_min {cpu:.3f}  (over {args.idle:.0f} s; target <= 0.05)")
     finally:
