@@ -94,8 +94,11 @@ def een_run(args, tmp, xvfb, idle_s):
     # autostart off, so the run writes nothing into the temporary home but this file
     with open(os.path.join(prog_dir, "config.json"), "wb") as f:
         f.write(harness.config_tekst({"autostart": False}))
-    t0 = time.monotonic()
+    # the previous run's window must be gone, or it would be taken for this one's
+    harness.wacht_tot(lambda: not gemapt(xvfb.display, harness.OVERLAY_TITEL), timeout=10,
+                      wat="previous window gone")
     fout = open(os.path.join(prog_dir, "stderr"), "wb")
+    t0 = time.monotonic()
     proc = subprocess.Popen([prog], env=env, cwd=home, stdout=subprocess.DEVNULL,
                             stderr=fout, start_new_session=True)
     try:
