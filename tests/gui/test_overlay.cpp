@@ -282,6 +282,21 @@ class TestOverlay : public QObject {
     QCOMPARE(root->y() + root->height(), s.height());
   }
 
+  void grootte_volgt_tekst_tijdens_slepen() {
+    // A refresh in the middle of a drag from the default place leaves the window under the pointer.
+    QWidget* root = maak();
+    const QPoint p = root->pos() + QPoint(3, 3);
+    muis(QEvent::MouseButtonPress, p);
+    muis(QEvent::MouseMove, p + QPoint(-100, -100));
+    const QPoint gesleept = root->pos();
+    tijden_publiceer(dag_schema());
+    update_overlay();
+    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    QCOMPARE(root->pos(), gesleept);
+    muis(QEvent::MouseButtonRelease, p + QPoint(-100, -100));
+    QCOMPARE(root->pos(), gesleept);
+  }
+
   // ---- dragging and clicking ---------------------------------------------------------
   void klik_binnen_drempel() {
     zet_positie(100, 100);
