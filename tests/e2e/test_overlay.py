@@ -137,22 +137,28 @@ class OverlayOpX11(unittest.TestCase):
             self.assertIsNone(s.config_bytes())
 
     def test_dienst_onbereikbaar_toont_naam(self):
-        with Sessie("onbereikbaar", scherm=(800, 600), standin=False) as s:
-            wid = s.overlay()
-            x, y, w, h = s.geometrie(wid)
-            self.assertEqual((x, y), (800 - w - 10, 600 - h - 52))
-            pixels = s.pixels(x, y, w, h)
-            groepen = goud_groepen(pixels)
-            # "  Tervalo  ": one word, centred, with padding and two spaces on each side.
-            self.assertEqual(len(groepen), 1, f"expected one word, got column groups {groepen}")
-            begin, eind = groepen[0]
-            self.assertTrue(45 <= eind - begin <= 65, f"word {eind - begin} px wide, not 'Tervalo'")
-            self.assertGreaterEqual(begin, 14)
-            self.assertLessEqual(abs(begin - (w - eind)), 2, f"not centred: {begin} / {w - eind}")
-            s.screenshot("overlay-onbereikbaar", wid)
-            time.sleep(2)
-            self.assertTrue(s.loopt(), s.stderr_tekst())
-            self.assertTrue(s.zichtbaar(wid))
+        # Nothing listens (connection refused), or the service never answers (the client's
+        # 10-second time-out): start-up goes on and the window shows the program's name.
+        gevallen = (("geweigerd", dict(standin=False)),
+                    ("hangt", dict(regels={"salaat": {"hang": True}})))
+        for naam, opties in gevallen:
+            with self.subTest(naam), Sessie("onbereikbaar-" + naam, scherm=(800, 600), **opties) as s:
+                wid = s.overlay(timeout=40)
+                x, y, w, h = s.geometrie(wid)
+                self.assertEqual((x, y), (800 - w - 10, 600 - h - 52))
+                groepen = goud_groepen(s.pixels(x, y, w, h))
+                # "  Tervalo  ": one word, centred, with padding and two spaces on each side.
+                self.assertEqual(len(groepen), 1, f"expected one word, got column groups {groepen}")
+                begin, eind = groepen[0]
+                self.assertTrue(45 <= eind - begin <= 65, f"word {eind - begin} px wide, not 'Tervalo'")
+                self.assertGreaterEqual(begin, 14)
+                self.assertLessEqual(abs(begin - (w - eind)), 2, f"not centred: {begin} / {w - eind}")
+                s.screenshot("overlay-onbereikbaar-" + naam, wid)
+                time.sleep(2)
+                self.assertTrue(s.loopt(), s.stderr_tekst())
+                self.assertTrue(s.zichtbaar(wid))
+                if s.standin:
+                    self.assertEqual(len([v for v in s.verzoeken() if v["path"] == "/api/v1/salaat"]), 1)
 
     def test_met_dienst_toont_gebed(self):
         # Counter-check of the word analysis above: with a prayer ahead the text has two words.
