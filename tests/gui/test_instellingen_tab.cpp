@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 
 #include "app/state.h"
 #include "core/autostart.h"
@@ -55,6 +56,7 @@ class TestInstellingenTab : public QObject {
   void zoek_stad_leeg_doet_niets();
   void autostart_aan_uit_en_fout();
   void positie_herstellen();
+  void positie_herstellen_verplaatst_venster();
   void in_de_popup();
 };
 
@@ -405,6 +407,28 @@ void TestInstellingenTab::positie_herstellen() {
   std::filesystem::create_directory(o.config_file());
   o.klik("reset_knop");
   QVERIFY2(o.status().startsWith(QStringLiteral("✗ Positie niet opgeslagen: ")), qPrintable(o.status()));
+}
+
+// With a floating window: it goes back to the default place at the bottom
+// right, keeping its size.
+void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
+  h6::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) {
+    c["positie_x"] = 40;
+    c["positie_y"] = 30;
+  });
+  QWidget* overlay = tervalo::_maak_overlay();
+  QVERIFY(overlay);
+  QCOMPARE(overlay->pos(), QPoint(40, 30));
+  const QSize maat = overlay->size();
+  o.bouw();
+  o.klik("reset_knop");
+  const auto [x, y] = tervalo::_bereken_overlay_xy(maat.width(), maat.height());
+  QCOMPARE(overlay->pos(), QPoint(x, y));
+  QCOMPARE(overlay->size(), maat);
+  const QRect scherm = overlay->screen()->geometry();
+  QVERIFY(x + maat.width() > scherm.width() / 2 && y + maat.height() > scherm.height() / 2);
+  delete overlay;
 }
 
 // ---- inside the real popup ----------------------------------------------------
