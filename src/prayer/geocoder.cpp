@@ -11,8 +11,7 @@
 namespace tervalo {
 namespace {
 
-std::mutex g_adres_mutex;
-std::optional<DienstAdres> g_adres;  // nothing: the build's settings
+AdresInstelling g_adres{DienstAdres{build::GEOCODER_URL, build::EXTRA_CA, 8}};
 
 constexpr const char* USER_AGENT = "User-Agent: tervalo-widget/1.0";
 
@@ -46,20 +45,9 @@ std::optional<double> coordinaat(const Json& v) {
 
 }  // namespace
 
-void zet_geocoder(DienstAdres adres) {
-  std::lock_guard<std::mutex> hold(g_adres_mutex);
-  if (adres.basis.empty()) {
-    g_adres.reset();  // back to the build's settings
-  } else {
-    g_adres = std::move(adres);
-  }
-}
+void zet_geocoder(DienstAdres adres) { g_adres.zet(std::move(adres)); }
 
-DienstAdres geocoder() {
-  std::lock_guard<std::mutex> hold(g_adres_mutex);
-  if (g_adres) return *g_adres;
-  return DienstAdres{build::GEOCODER_URL, build::EXTRA_CA, 8};
-}
+DienstAdres geocoder() { return g_adres.lees(); }
 
 std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string& stad) {
   const DienstAdres adres = geocoder();

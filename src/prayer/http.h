@@ -1,5 +1,6 @@
 #pragma once
 // One small HTTPS GET layer over libcurl, shared by both web clients.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,30 @@ struct DienstAdres {
   std::string basis;     // origin, e.g. https://host[:port], no trailing slash
   std::string extra_ca;  // extra CA file trusted besides the system store; empty for none
   long timeout_s = 10;   // connection time-out and the longest wait for data
+};
+
+// A client's address, replaceable at run time (tests); an empty base address
+// brings back the build's default.
+class AdresInstelling {
+ public:
+  explicit AdresInstelling(DienstAdres standaard) : standaard_(std::move(standaard)) {}
+  void zet(DienstAdres adres) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (adres.basis.empty()) {
+      gezet_.reset();
+    } else {
+      gezet_ = std::move(adres);
+    }
+  }
+  DienstAdres lees() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return gezet_ ? *gezet_ : standaard_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  const DienstAdres standaard_;
+  std::optional<DienstAdres> gezet_;
 };
 
 struct HttpOpties {

@@ -11,8 +11,7 @@
 namespace tervalo {
 namespace {
 
-std::mutex g_adres_mutex;
-std::optional<DienstAdres> g_adres;  // nothing: the build's settings
+AdresInstelling g_adres{DienstAdres{build::SERVICE_URL, build::EXTRA_CA, 10}};
 
 using Query = std::vector<std::pair<std::string, std::string>>;
 
@@ -54,20 +53,9 @@ bool is_tijd_tekst(const Json& v) {
 
 }  // namespace
 
-void zet_gebedsdienst(DienstAdres adres) {
-  std::lock_guard<std::mutex> hold(g_adres_mutex);
-  if (adres.basis.empty()) {
-    g_adres.reset();  // back to the build's settings
-  } else {
-    g_adres = std::move(adres);
-  }
-}
+void zet_gebedsdienst(DienstAdres adres) { g_adres.zet(std::move(adres)); }
 
-DienstAdres gebedsdienst() {
-  std::lock_guard<std::mutex> hold(g_adres_mutex);
-  if (g_adres) return *g_adres;
-  return DienstAdres{build::SERVICE_URL, build::EXTRA_CA, 10};
-}
+DienstAdres gebedsdienst() { return g_adres.lees(); }
 
 std::optional<std::string> query_waarde(const Json& v) {
   switch (v.type()) {
