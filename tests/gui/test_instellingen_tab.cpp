@@ -13,7 +13,7 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "core/klok.h"
-#include "h6_omgeving.h"
+#include "instellingen_omgeving.h"
 #include "ui/overlay.h"
 #include "ui/popup/popup.h"
 
@@ -76,7 +76,7 @@ void TestInstellingenTab::opbouw_toont_cfg_data() {
 void TestInstellingenTab::opbouw_toont_cfg() {
   QFETCH(QString, lat_json);
   QFETCH(QString, lat_tekst);
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::cfg_met([&](Json& c) {
     c["lat"] = Json::parse(lat_json.toStdString());
     c["stad"] = "Den Haag";
@@ -97,7 +97,7 @@ void TestInstellingenTab::opbouw_toont_cfg() {
 // Every label of the tab is plain text: a city or mosque name with markup
 // shows as typed.
 void TestInstellingenTab::labels_tonen_platte_tekst() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::cfg_met([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee_naam"] = "<b>Vet</b>";
@@ -117,7 +117,7 @@ void TestInstellingenTab::labels_tonen_platte_tekst() {
 // ---- saving -----------------------------------------------------------------
 
 void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
   o.bouw();
   o.typ("stad_invoer", QStringLiteral("  ’s-Hertogenbosch \t"));
@@ -143,7 +143,7 @@ void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
       "  \"positie_y\": -1,\n"
       "  \"autostart\": true\n"
       "}";
-  QCOMPARE(h6::lees_bestand(o.config_file()), verwacht);
+  QCOMPARE(instellingen_test::lees_bestand(o.config_file()), verwacht);
 
   const auto reqs = o.standin().requests("/api/v1/salaat");
   QCOMPARE(reqs.size(), size_t(1));
@@ -158,7 +158,7 @@ void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
 // A fetch that brings nothing keeps the old schedule; the rest of the save
 // goes on as usual.
 void TestInstellingenTab::opslaan_zonder_dienst_meldt_toch_succes() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::tijden_publiceer({{"fajr", "06:30"}, {"isha", "18:00"}});
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_isha_nu");
   o.bouw();
@@ -190,14 +190,14 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
   QFETCH(QString, lat);
   QFETCH(QString, lng);
   QFETCH(QString, begin);
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) {
     c["stad"] = "Tilburg";
     c["methode"] = "custom";
     c["extra"] = Json::array({1, 2});
   });
   const std::string oud_bestand = "{\n  \"stad\": \"Tilburg\"\n}";
-  h6::schrijf_bestand(o.config_file(), oud_bestand);
+  instellingen_test::schrijf_bestand(o.config_file(), oud_bestand);
   tervalo::tijden_publiceer({{"fajr", "06:30"}});
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
   const Json voor = tervalo::cfg_kopie();
@@ -211,7 +211,7 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
 
   QVERIFY2(o.status().startsWith(begin), qPrintable(o.status()));
   QCOMPARE(tervalo::cfg_kopie(), voor);
-  QCOMPARE(h6::lees_bestand(o.config_file()), oud_bestand);
+  QCOMPARE(instellingen_test::lees_bestand(o.config_file()), oud_bestand);
   QVERIFY(o.standin().requests().empty());
   QCOMPARE(*tervalo::tijden_nu(), (tervalo::Tijden{{"fajr", "06:30"}}));
   QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
@@ -222,7 +222,7 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
 // The file cannot be written: the save stops there and says why; nothing is
 // fetched and the panel stays on this tab.
 void TestInstellingenTab::schrijffout_meldt_en_stopt() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   std::filesystem::create_directory(o.config_file());  // a directory where the file should be
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
   o.bouw();
@@ -268,7 +268,7 @@ void TestInstellingenTab::opslaan_per_methode() {
   QFETCH(QString, isha_json);
   QFETCH(QString, moskee);
   QFETCH(QString, moskee_naam);
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee"] = "oud-slug";
@@ -329,7 +329,7 @@ void TestInstellingenTab::zoek_stad() {
   QFETCH(QString, lat);
   QFETCH(QString, lng);
   QFETCH(QString, status);
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   if (!antwoord.isEmpty()) o.standin().set_rule("search", {{"json", Json::parse(antwoord.toStdString())}});
   const Json voor = tervalo::cfg_kopie();
   o.bouw();
@@ -345,7 +345,7 @@ void TestInstellingenTab::zoek_stad() {
 }
 
 void TestInstellingenTab::zoek_stad_leeg_doet_niets() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   o.bouw();
   o.typ("stad_invoer", QStringLiteral(" \t "));
   o.klik("zoek_stad_knop");
@@ -357,7 +357,7 @@ void TestInstellingenTab::zoek_stad_leeg_doet_niets() {
 // ---- autostart and position -------------------------------------------------
 
 void TestInstellingenTab::autostart_aan_uit_en_fout() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   o.bouw();
   auto* check = o.vind<QCheckBox>("autostart_check");
   const auto entry = o.home() / ".config" / "autostart" / "tervalo-widget.desktop";
@@ -365,20 +365,20 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
   check->click();
   QVERIFY(std::filesystem::exists(entry));
   QCOMPARE(o.status(), QStringLiteral("✓ Widget start automatisch mee bij inloggen"));
-  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
+  QVERIFY(instellingen_test::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
 
   check->click();
   QVERIFY(!std::filesystem::exists(entry));
   QCOMPARE(o.status(), QStringLiteral("✓ Autostart uitgeschakeld"));
-  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": false") != std::string::npos);
+  QVERIFY(instellingen_test::lees_bestand(o.config_file()).find("\"autostart\": false") != std::string::npos);
   QCOMPARE(tervalo::cfg_kopie()["autostart"], Json(false));
 
   // A file where the autostart directory should be: the entry cannot be written.
   std::filesystem::remove_all(o.home() / ".config");
-  h6::schrijf_bestand(o.home() / ".config", "geen map");
+  instellingen_test::schrijf_bestand(o.home() / ".config", "geen map");
   check->click();
   QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet aangepast: ")), qPrintable(o.status()));
-  QVERIFY(h6::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
+  QVERIFY(instellingen_test::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
 
   // The configuration cannot be written: the entry is left alone.
   std::filesystem::remove(o.home() / ".config");
@@ -390,7 +390,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
 }
 
 void TestInstellingenTab::positie_herstellen() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::cfg_met([](Json& c) {
     c["positie_x"] = 120;
     c["positie_y"] = 80;
@@ -412,7 +412,7 @@ void TestInstellingenTab::positie_herstellen() {
 // With a floating window: it goes back to the default place at the bottom
 // right, keeping its size.
 void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::cfg_met([](Json& c) {
     c["positie_x"] = 40;
     c["positie_y"] = 30;
@@ -436,7 +436,7 @@ void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
 // The tab in the popup of a floating window: a method panel resizes the popup,
 // and a save refreshes the floating window and the times tab and shows that tab.
 void TestInstellingenTab::in_de_popup() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::zet_klok([] { return tervalo::moment_op(tervalo::Datum{std::chrono::year{2026}, std::chrono::month{12},
                                                                   std::chrono::day{17}},
                                                    0, 1); });

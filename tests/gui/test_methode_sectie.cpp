@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "app/state.h"
-#include "h6_omgeving.h"
+#include "instellingen_omgeving.h"
 
 using tervalo::Json;
 
@@ -57,7 +57,7 @@ class TestMethodeSectie : public QObject {
 // under the row of choices and above the save section; a hidden panel takes
 // no space.
 void TestMethodeSectie::panelen_onder_de_keuzes() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   o.bouw();
   QWidget* inhoud = o.vind<QWidget>("instellingen_inhoud");
   QWidget* rij = o.vind<QWidget>("methode_rij");
@@ -121,7 +121,7 @@ void TestMethodeSectie::beginstand_uit_cfg() {
   QFETCH(QString, regel);
   QFETCH(QString, fajr);
   QFETCH(QString, isha);
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   const Json extra = Json::parse(cfg_json.toStdString());
   tervalo::cfg_met([&](Json& c) {
     if (extra.is_null()) {
@@ -166,7 +166,7 @@ void TestMethodeSectie::lijst_rijen_data() {
 void TestMethodeSectie::lijst_rijen() {
   QFETCH(QString, items);
   QFETCH(QStringList, verwacht);
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   o.bouw();
   const Json j = Json::parse(items.toStdString());
   o.sectie()->_vul_lb(std::vector<Json>(j.begin(), j.end()));
@@ -177,7 +177,7 @@ void TestMethodeSectie::lijst_rijen() {
 // Choosing a row sets the mosque id and the line, and a worker fetches the
 // Jumu'ah time; a mosque whose details have none keeps the time there was.
 void TestMethodeSectie::moskee_kiezen() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) {
     c["methode"] = "mawaqit";
     c["jummah"] = "12:45";
@@ -213,7 +213,7 @@ void TestMethodeSectie::moskee_kiezen() {
 }
 
 void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", Json::array()}}}});
   tervalo::cfg_met([](Json& c) {
     c["methode"] = "mawaqit";
@@ -238,7 +238,7 @@ void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
 // Every key release with a non-blank text starts its own search; blanks only
 // start none and leave the list as it was; text put in without a key waits.
 void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
@@ -276,7 +276,7 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
 // A slow search overtaken by a faster one: the list shows the later answer,
 // also after the earlier one has come in.
 void TestMethodeSectie::oud_zoekantwoord_vervalt() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
@@ -300,7 +300,7 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
 
 // The Jumu'ah time of an earlier choice that arrives after a later one is dropped.
 void TestMethodeSectie::oude_jumua_vervalt() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
@@ -321,7 +321,7 @@ void TestMethodeSectie::oude_jumua_vervalt() {
 
 // An answer that comes back after the tab is gone does nothing (and does not crash).
 void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
-  h6::Omgeving o;
+  instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.standin().set_rule("masaajid", {{"delay", 0.5}});
   o.bouw();
@@ -348,7 +348,7 @@ void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
 // A click on an entry gives it the keyboard focus (the popup bypasses the
 // window manager, so nothing else would).
 void TestMethodeSectie::klik_geeft_invoer_focus() {
-  h6::Omgeving o(false);
+  instellingen_test::Omgeving o(false);
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   QVERIFY(QTest::qWaitForWindowExposed(o.frame()));

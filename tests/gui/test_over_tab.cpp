@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "build_config.h"
-#include "h5_omgeving.h"
+#include "popup_omgeving.h"
 #include "ui/popup/over_tab.h"
 #include "ui/theme.h"
 
 using namespace tervalo;
-using namespace h5;
+using namespace popup_test;
 
 namespace {
 

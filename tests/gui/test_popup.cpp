@@ -11,14 +11,14 @@
 
 #include <algorithm>
 
-#include "h5_omgeving.h"
+#include "popup_omgeving.h"
 #include "ui/overlay.h"
 #include "ui/popup/popup.h"
 #include "ui/popup/tijden_tab.h"
 #include "ui/theme.h"
 
 using namespace tervalo;
-using namespace h5;
+using namespace popup_test;
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "h5_omgeving.h"
+#include "popup_omgeving.h"
 #include "prayer/schedule.h"
 #include "ui/popup/tijden_tab.h"
 #include "ui/theme.h"
 
 using namespace tervalo;
-using namespace h5;
+using namespace popup_test;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "h1_tempdir.h"
+#include "tempdir.h"
 
 using namespace tervalo;
 namespace fs = std::filesystem;
@@ -46,13 +46,13 @@ class Autostart : public ::testing::Test {
   fs::path map() const { return home_ / ".config" / "autostart"; }
   fs::path bestand() const { return map() / "tervalo-widget.desktop"; }
 
-  h1::TempDir home_;
+  testhulp::TempDir home_;
   std::optional<std::string> oud_home_;
 };
 
 TEST_F(Autostart, PathComesFromHomeAtCallTime) {
   EXPECT_EQ(_autostart_desktop(), bestand());
-  h1::TempDir ander;
+  testhulp::TempDir ander;
   setenv("HOME", ander.pad().c_str(), 1);
   EXPECT_EQ(_autostart_desktop(), ander / ".config/autostart/tervalo-widget.desktop");
   EXPECT_FALSE(fs::exists(ander / ".config"));  // creates nothing
@@ -73,17 +73,17 @@ TEST_F(Autostart, OnCreatesTheDirectoriesAndWritesSevenLines) {
   EXPECT_TRUE(fs::is_directory(map()));
   EXPECT_TRUE(is_autostart_actief());
   const std::string exe = fs::canonical("/proc/self/exe").string();
-  EXPECT_EQ(h1::lees(bestand()), inhoud_voor(desktop_exec_waarde(exe)));
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(desktop_exec_waarde(exe)));
   EXPECT_EQ(std::count(exe.begin(), exe.end(), ' '), 0) << "the build path of this test has no space";
-  EXPECT_EQ(h1::lees(bestand()), inhoud_voor(exe));
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(exe));
 }
 
 TEST_F(Autostart, OnTwiceLeavesOneFileWithTheLastContent) {
   zet_autostart(true);
-  h1::schrijf(bestand(), "oud\n");
+  testhulp::schrijf(bestand(), "oud\n");
   zet_autostart(true);
-  EXPECT_EQ(h1::lees(bestand()), inhoud_voor(fs::canonical("/proc/self/exe").string()));
-  EXPECT_EQ(h1::namen(map()), std::vector<std::string>{"tervalo-widget.desktop"});
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(fs::canonical("/proc/self/exe").string()));
+  EXPECT_EQ(testhulp::namen(map()), std::vector<std::string>{"tervalo-widget.desktop"});
 }
 
 TEST_F(Autostart, OnWithAnExistingDirectoryIsNoError) {
@@ -94,16 +94,16 @@ TEST_F(Autostart, OnWithAnExistingDirectoryIsNoError) {
 
 TEST_F(Autostart, OffRemovesOnlyTheFile) {
   zet_autostart(true);
-  h1::schrijf(map() / "ander.desktop", "x");
+  testhulp::schrijf(map() / "ander.desktop", "x");
   zet_autostart(false);
   EXPECT_FALSE(fs::exists(bestand()));
   EXPECT_FALSE(is_autostart_actief());
-  EXPECT_EQ(h1::namen(map()), std::vector<std::string>{"ander.desktop"});
+  EXPECT_EQ(testhulp::namen(map()), std::vector<std::string>{"ander.desktop"});
   fs::remove(map() / "ander.desktop");
   zet_autostart(true);
   zet_autostart(false);
   EXPECT_TRUE(fs::is_directory(map())) << "the directory stays, even when empty";
-  EXPECT_TRUE(h1::namen(map()).empty());
+  EXPECT_TRUE(testhulp::namen(map()).empty());
 }
 
 TEST_F(Autostart, OffWithoutFileIsNoError) {
@@ -125,14 +125,14 @@ TEST_F(Autostart, SymlinksCountOnlyWithAnExistingTarget) {
   fs::create_directories(map());
   fs::create_symlink(home_ / "weg.desktop", bestand());
   EXPECT_FALSE(is_autostart_actief());
-  h1::schrijf(home_ / "weg.desktop", "x");
+  testhulp::schrijf(home_ / "weg.desktop", "x");
   EXPECT_TRUE(is_autostart_actief());
   fs::remove(home_ / "weg.desktop");
   EXPECT_FALSE(is_autostart_actief());
   // Switching on over a dangling link writes a real entry.
   zet_autostart(true);
   EXPECT_TRUE(is_autostart_actief());
-  EXPECT_EQ(h1::lees(bestand()), inhoud_voor(fs::canonical("/proc/self/exe").string()));
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(fs::canonical("/proc/self/exe").string()));
 }
 
 TEST_F(Autostart, AnythingAtThePathCountsAsActive) {
@@ -142,7 +142,7 @@ TEST_F(Autostart, AnythingAtThePathCountsAsActive) {
 
 TEST_F(Autostart, FileSystemFailuresGoToTheCaller) {
   // .config is a file: the directory cannot be created.
-  h1::schrijf(home_ / ".config", "x");
+  testhulp::schrijf(home_ / ".config", "x");
   EXPECT_THROW(zet_autostart(true), std::runtime_error);
   fs::remove(home_ / ".config");
   // A non-empty directory where the file should be: it can be neither written nor removed.
@@ -150,7 +150,7 @@ TEST_F(Autostart, FileSystemFailuresGoToTheCaller) {
   EXPECT_THROW(zet_autostart(true), std::runtime_error);
   EXPECT_THROW(zet_autostart(false), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(bestand() / "binnen"));
-  EXPECT_EQ(h1::namen(map()), std::vector<std::string>{"tervalo-widget.desktop"});
+  EXPECT_EQ(testhulp::namen(map()), std::vector<std::string>{"tervalo-widget.desktop"});
 }
 
 TEST_F(Autostart, ReadOnlyAutostartDirectoryThrows) {
@@ -274,7 +274,7 @@ TEST(DesktopExecWaarde, ReadsBackAsTheOnePath) {
 // The entry of a program whose path needs quoting: a copy of this test
 // program in a directory with a space and a dollar sign writes its own path.
 TEST_F(Autostart, ExecOfAProgramInAPathWithReservedCharacters) {
-  if (const char* ouder_home = std::getenv("H1_AUTOSTART_KIND")) {
+  if (const char* ouder_home = std::getenv("TERVALO_TEST_AUTOSTART_KIND")) {
     // The copy: its fixture made a HOME of its own; write into the parent's.
     setenv("HOME", ouder_home, 1);
     zet_autostart(true);
@@ -287,7 +287,7 @@ TEST_F(Autostart, ExecOfAProgramInAPathWithReservedCharacters) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    setenv("H1_AUTOSTART_KIND", home_.pad().c_str(), 1);
+    setenv("TERVALO_TEST_AUTOSTART_KIND", home_.pad().c_str(), 1);
     execl(kopie.c_str(), kopie.c_str(), "--gtest_filter=Autostart.ExecOfAProgramInAPathWithReservedCharacters",
           static_cast<char*>(nullptr));
     _exit(127);
@@ -297,7 +297,7 @@ TEST_F(Autostart, ExecOfAProgramInAPathWithReservedCharacters) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string verwacht_exec = "\"" + map_kopie.string().substr(0, map_kopie.string().find('$')) +
                                     "\\\\$programma (1)/tervalo-widget\"";
-  EXPECT_EQ(h1::lees(bestand()), inhoud_voor(verwacht_exec));
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(verwacht_exec));
   EXPECT_EQ(lees_exec(verwacht_exec), std::vector<std::string>{kopie.string()});
 }
 

@@ -17,7 +17,7 @@
 
 #include "app/state.h"
 #include "core/json_text.h"
-#include "h1_tempdir.h"
+#include "tempdir.h"
 
 using namespace tervalo;
 
@@ -62,13 +62,13 @@ class Config : public ::testing::Test {
   std::filesystem::path bestand() const { return dir_ / "config.json"; }
   // Loads the file as the program does, then saves it again; gives the new text.
   std::string laad_en_bewaar(const std::string& inhoud) {
-    h1::schrijf(bestand(), inhoud);
+    testhulp::schrijf(bestand(), inhoud);
     laad_config();
     sla_config_op();
-    return h1::lees(bestand());
+    return testhulp::lees(bestand());
   }
 
-  h1::TempDir dir_;
+  testhulp::TempDir dir_;
   Json bewaard_;
 };
 
@@ -85,14 +85,14 @@ TEST_F(Config, NoFileGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
   EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST);
   EXPECT_FALSE(std::filesystem::exists(bestand()));
-  EXPECT_TRUE(h1::namen(dir_.pad()).empty());
+  EXPECT_TRUE(testhulp::namen(dir_.pad()).empty());
 }
 
 TEST_F(Config, SaveOfDefaultsWritesThePartsExample) {
   laad_config();
   sla_config_op();
-  EXPECT_EQ(h1::lees(bestand()), DEFAULT_TEKST);
-  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(testhulp::lees(bestand()), DEFAULT_TEKST);
+  EXPECT_EQ(testhulp::namen(dir_.pad()), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(Config, OneKeyFileMergesIntoDefaults) {
@@ -117,7 +117,7 @@ TEST_F(Config, LatGivenAsTextStaysText) {
   EXPECT_EQ(laad_en_bewaar(t), t);
   EXPECT_EQ(cfg_kopie()["lat"], "51,5");
   sla_config_op();
-  EXPECT_EQ(h1::lees(bestand()), t);
+  EXPECT_EQ(testhulp::lees(bestand()), t);
 }
 
 TEST_F(Config, WholeAndFractionStayDistinct) {
@@ -198,10 +198,10 @@ TEST_F(Config, BrokenFilesLeaveTheDefaults) {
   };
   for (const auto& t : kapot) {
     cfg_met([](Json& c) { c = Json::object({{"rommel", 1}}); });
-    h1::schrijf(bestand(), t);
+    testhulp::schrijf(bestand(), t);
     laad_config();
     EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST) << "[" << t << "]";
-    EXPECT_EQ(h1::lees(bestand()), t) << "the faulty file stays untouched";
+    EXPECT_EQ(testhulp::lees(bestand()), t) << "the faulty file stays untouched";
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(Config, UnreadableConfigPathsLeaveTheDefaults) {
   laad_config();
   EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
   // laad_config_uit on a path below a file
-  h1::schrijf(dir_ / "gewoon", "x");
+  testhulp::schrijf(dir_ / "gewoon", "x");
   EXPECT_EQ(laad_config_uit(dir_ / "gewoon" / "config.json"), DEFAULT_CONFIG());
 }
 
@@ -224,12 +224,12 @@ TEST_F(Config, UnreadableConfigPathsLeaveTheDefaults) {
 
 TEST_F(Config, SaveOverADirectoryThrowsAndChangesNothing) {
   std::filesystem::create_directory(bestand());
-  h1::schrijf(bestand() / "binnen", "oud");
+  testhulp::schrijf(bestand() / "binnen", "oud");
   laad_config();
   EXPECT_THROW(sla_config_op(), std::runtime_error);
   EXPECT_TRUE(std::filesystem::is_directory(bestand()));
-  EXPECT_EQ(h1::lees(bestand() / "binnen"), "oud");
-  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(testhulp::lees(bestand() / "binnen"), "oud");
+  EXPECT_EQ(testhulp::namen(dir_.pad()), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(Config, SaveIntoAMissingDirectoryThrowsAndCreatesNothing) {
@@ -245,16 +245,16 @@ TEST_F(Config, SaveIntoAMissingDirectoryThrowsAndCreatesNothing) {
 }
 
 TEST_F(Config, SaveBelowAFileThrows) {
-  h1::schrijf(dir_ / "gewoon", "oud");
+  testhulp::schrijf(dir_ / "gewoon", "oud");
   EXPECT_THROW(schrijf_config(dir_ / "gewoon" / "config.json", DEFAULT_CONFIG()), std::runtime_error);
-  EXPECT_EQ(h1::lees(dir_ / "gewoon"), "oud");
+  EXPECT_EQ(testhulp::lees(dir_ / "gewoon"), "oud");
 }
 
 // A full disk, root-proof: the file-size limit makes the write of the temporary
 // file fail (EFBIG) part-way, as ENOSPC would.
 TEST_F(Config, SaveThatCannotWriteEverythingKeepsTheOldFile) {
   const std::string oud = met("\"notify_min\": 15", "\"notify_min\": 7");
-  h1::schrijf(bestand(), oud);
+  testhulp::schrijf(bestand(), oud);
   laad_config();
   cfg_zet("stad", std::string(5000, 'x'));
 
@@ -274,27 +274,27 @@ TEST_F(Config, SaveThatCannotWriteEverythingKeepsTheOldFile) {
   signal(SIGXFSZ, oude_handler);
 
   EXPECT_NE(fout.find("File too large"), std::string::npos) << fout;
-  EXPECT_EQ(h1::lees(bestand()), oud);
-  EXPECT_EQ(h1::namen(dir_.pad()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(testhulp::lees(bestand()), oud);
+  EXPECT_EQ(testhulp::namen(dir_.pad()), std::vector<std::string>{"config.json"});
   // With room again the same save succeeds.
   sla_config_op();
-  EXPECT_EQ(h1::lees(bestand()), met("\"stad\": \"Tilburg\"", "\"stad\": \"" + std::string(5000, 'x') + "\"",
+  EXPECT_EQ(testhulp::lees(bestand()), met("\"stad\": \"Tilburg\"", "\"stad\": \"" + std::string(5000, 'x') + "\"",
                                      oud));
 }
 
 TEST_F(Config, SaveIntoAReadOnlyDirectoryThrows) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  h1::schrijf(bestand(), "oud");
+  testhulp::schrijf(bestand(), "oud");
   std::filesystem::permissions(dir_.pad(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_THROW(sla_config_op(), std::runtime_error);
   std::filesystem::permissions(dir_.pad(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(h1::lees(bestand()), "oud");
+  EXPECT_EQ(testhulp::lees(bestand()), "oud");
 }
 
 // ---- what a save leaves behind ------------------------------------------------------
 
 TEST_F(Config, SaveKeepsTheModeOfTheFileItReplaces) {
-  h1::schrijf(bestand(), "{}");
+  testhulp::schrijf(bestand(), "{}");
   std::filesystem::permissions(bestand(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   laad_config();
   sla_config_op();
@@ -314,20 +314,20 @@ TEST_F(Config, NewFileGetsTheDefaultModeForNewFiles) {
 
 TEST_F(Config, SaveThroughASymlinkReplacesItsTarget) {
   std::filesystem::create_directory(dir_ / "echt");
-  h1::schrijf(dir_ / "echt" / "c.json", "{}");
+  testhulp::schrijf(dir_ / "echt" / "c.json", "{}");
   std::filesystem::create_symlink(dir_ / "echt" / "c.json", bestand());
   laad_config();
   sla_config_op();
   EXPECT_TRUE(std::filesystem::is_symlink(bestand()));
-  EXPECT_EQ(h1::lees(dir_ / "echt" / "c.json"), DEFAULT_TEKST);
+  EXPECT_EQ(testhulp::lees(dir_ / "echt" / "c.json"), DEFAULT_TEKST);
 }
 
 TEST_F(Config, SaveWritesWhatIsInMemoryOverAnEditedFile) {
   laad_config();
-  h1::schrijf(bestand(), "{\"notify_min\": 1}");
+  testhulp::schrijf(bestand(), "{\"notify_min\": 1}");
   cfg_zet("positie_x", 10);
   sla_config_op();
-  EXPECT_EQ(h1::lees(bestand()), met("\"positie_x\": -1", "\"positie_x\": 10"));
+  EXPECT_EQ(testhulp::lees(bestand()), met("\"positie_x\": -1", "\"positie_x\": 10"));
 }
 
 // ---- typed readers: one table of odd values ---------------------------------------

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-namespace h1 {
+namespace testhulp {
 
 class TempDir {
  public:
   TempDir() {
-    std::string sjabloon = (std::filesystem::temp_directory_path() / "tervalo-h1-XXXXXX").string();
+    std::string sjabloon = (std::filesystem::temp_directory_path() / "tervalo-test-XXXXXX").string();
     std::vector<char> buf(sjabloon.begin(), sjabloon.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
@@ -64,4 +64,4 @@ inline std::vector<std::string> namen(const std::filesystem::path& dir) {
   return uit;
 }
 
-}  // namespace h1
+}  // namespace testhulp

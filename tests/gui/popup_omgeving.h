@@ -17,7 +17,7 @@
 #include "core/config.h"
 #include "core/klok.h"
 
-namespace h5 {
+namespace popup_test {
 
 using namespace std::chrono;
 
@@ -70,4 +70,4 @@ inline QString grondkleur(QWidget* w) {
 }
 inline QString klein(const char* kleur) { return QString::fromLatin1(kleur).toLower(); }
 
-}  // namespace h5
+}  // namespace popup_test

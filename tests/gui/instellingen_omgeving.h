@@ -33,13 +33,13 @@
 #include "ui/popup/instellingen_tab.h"
 #include "ui/popup/methode_sectie.h"
 
-namespace h6 {
+namespace instellingen_test {
 
 namespace fs = std::filesystem;
 
 // HOME points into a temporary directory from before main() on, so that not
 // even the toolkit's start-up touches the real home directory.
-inline char tijdelijk_home_pad[64] = "/tmp/tervalo-h6-home-XXXXXX";
+inline char tijdelijk_home_pad[64] = "/tmp/tervalo-instellingen-home-XXXXXX";
 inline const std::string TIJDELIJK_HOME = [] {
   if (!::mkdtemp(tijdelijk_home_pad)) return std::string();
   ::setenv("HOME", tijdelijk_home_pad, 1);
@@ -149,4 +149,4 @@ class Omgeving {
   QWidget* frame_ = nullptr;
 };
 
-}  // namespace h6
+}  // namespace instellingen_test
