@@ -56,7 +56,9 @@ API in short
     Helpers:     wacht_tot(fn, timeout=10, interval=0.05, wat="") -> fn's truthy value or raises
                  AssertionError; config_tekst(dict) -> bytes (program's layout, over the defaults
                  unless volledig=True); DEFAULT_CONFIG; OVERLAY_TITEL / POPUP_TITEL;
-                 programma_zonder_display(timeout) -> (status, stderr)
+                 programma_zonder_display(timeout) -> (status, stderr);
+                 kolom_groepen(kolommen, min_gat) -> [start, end) runs of True (words on a
+                 screenshot row)
 
 Clean-up always kills the program, the stand-in and Xvfb (each in its own process group) and
 removes the temporary directory (kept when TERVALO_KEEP_TMP is set).
@@ -118,6 +120,25 @@ def config_tekst(cfg=None, volledig=False):
         for k, v in (cfg or {}).items():
             inhoud[k] = v
     return json.dumps(inhoud, indent=2, ensure_ascii=False).encode("utf-8")
+
+
+def kolom_groepen(kolommen, min_gat):
+    """Runs of True in kolommen as [start, end), split where at least min_gat False lie
+    between them: one group per word on a screenshot row (letters leave smaller gaps)."""
+    uit, start, gat = [], None, 0
+    for c, inkt in enumerate(kolommen):
+        if inkt:
+            if start is None:
+                start = c
+            elif gat >= min_gat:
+                uit.append([start, c - gat])
+                start = c
+            gat = 0
+        elif start is not None:
+            gat += 1
+    if start is not None:
+        uit.append([start, len(kolommen) - gat])
+    return uit
 
 
 def wacht_tot(fn, timeout=10.0, interval=0.05, wat=""):

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import POPUP_TITEL, Sessie, config_tekst, wacht_tot  # noqa: E402
+from harness import POPUP_TITEL, Sessie, config_tekst, kolom_groepen, wacht_tot  # noqa: E402
 
 C_BG = (0x0D, 0x16, 0x11)
 C_GOUD = (0xD4, 0xAF, 0x37)
@@ -19,22 +19,8 @@ C_GOUD = (0xD4, 0xAF, 0x37)
 def goud_groepen(pixels, min_gat=6):
     """Column ranges [start, end) holding text pixels, split where at least min_gat ground columns
     lie between them: one group per word run (two spaces make a wider gap than letters do)."""
-    breedte = len(pixels[0])
-    kolommen = [any(rij[c] != C_BG for rij in pixels) for c in range(breedte)]
-    groepen, start, gat = [], None, 0
-    for c, inkt in enumerate(kolommen):
-        if inkt:
-            if start is None:
-                start = c
-            elif gat >= min_gat:
-                groepen.append([start, c - gat])
-                start = c
-            gat = 0
-        elif start is not None:
-            gat += 1
-    if start is not None:
-        groepen.append([start, breedte - gat])
-    return groepen
+    kolommen = [any(rij[c] != C_BG for rij in pixels) for c in range(len(pixels[0]))]
+    return kolom_groepen(kolommen, min_gat)
 
 
 class OverlayOpX11(unittest.TestCase):

@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import POPUP_TITEL, Sessie, wacht_tot  # noqa: E402
+from harness import POPUP_TITEL, Sessie, kolom_groepen, wacht_tot  # noqa: E402
 
 
 def kleur(tekst):
@@ -34,24 +34,6 @@ def regel(sw, sh, ox, oy, oh, pw, ph):
         py = oy + oh + 4
     py = max(0, min(py, sh - ph))
     return px, py
-
-
-def groepen(kolommen, min_gat=8):
-    """Runs of True in kolommen as [start, end), split where at least min_gat False lie between."""
-    uit, start, gat = [], None, 0
-    for c, inkt in enumerate(kolommen):
-        if inkt:
-            if start is None:
-                start = c
-            elif gat >= min_gat:
-                uit.append([start, c - gat])
-                start = c
-            gat = 0
-        elif start is not None:
-            gat += 1
-    if start is not None:
-        uit.append([start, len(kolommen) - gat])
-    return uit
 
 
 class Paneel:
@@ -79,7 +61,7 @@ class Paneel:
         onder = self.inhoud_boven()
         band = self.s.pixels(self.x + 1, onder - 18, self.w - 2, 12)
         inkt = [any(rij[c] not in (C_BG, C_BG2) for rij in band) for c in range(self.w - 2)]
-        woorden = groepen(inkt)
+        woorden = kolom_groepen(inkt, 8)
         assert len(woorden) == 3, f"expected three tab labels, found {woorden}"
         return [self.x + 1 + (a + b) // 2 for a, b in woorden], onder - 12, onder
 
