@@ -94,6 +94,19 @@ QLineEdit* maak_invoer(const QString& tekst, int tekens) {
   return e;
 }
 
+InvoerRij maak_invoer_rij(const QString& tekst, const QString& waarde, int tekens, const char* grond) {
+  auto* rij = new QWidget;
+  auto* h = new QHBoxLayout(rij);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  QLabel* l = maak_label(tekst, theme::C_WIT, grond, 9);
+  l->setFixedWidth(tekens_breed(14, 9));
+  h->addWidget(l);
+  QLineEdit* e = maak_invoer(waarde, tekens);
+  h->addWidget(e);
+  return {rij, h, e};
+}
+
 QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* grond, const char* actief,
                        int punten, bool vet, int pad_x, int pad_y) {
   auto* b = new QPushButton(tekst);

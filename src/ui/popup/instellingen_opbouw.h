@@ -9,6 +9,7 @@
 #include "app/state.h"
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +37,16 @@ void zet_omgebroken(QLabel* l, const QString& tekst, int breedte);
 // on it gives it the keyboard focus, also in a window the window manager does
 // not manage.
 QLineEdit* maak_invoer(const QString& tekst, int tekens);
+// A row of a label 14 characters wide on `grond` and, directly after it, an
+// entry `tekens` characters wide. The caller adds what follows the entry
+// (a button, a note) and the closing stretch to `lay`.
+struct InvoerRij {
+  QWidget* rij;
+  QHBoxLayout* lay;
+  QLineEdit* invoer;
+};
+InvoerRij maak_invoer_rij(const QString& tekst, const QString& waarde, int tekens, const char* grond);
+
 // A flat button with the pointing hand; `actief` is the face while the
 // pointer is over it or it is pressed.
 QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* grond, const char* actief,

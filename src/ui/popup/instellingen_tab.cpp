@@ -99,18 +99,10 @@ class InstellingenTab : public QObject {
 
   // Adds a labelled entry row for `waarde` and gives the entry back.
   QLineEdit* invoer_rij(const QString& tekst, const QString& waarde, int breedte = 12) {
-    auto* rij = new QWidget;
-    auto* h = new QHBoxLayout(rij);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    QLabel* l = maak_label(tekst, C_WIT, C_BG2, 9);
-    l->setFixedWidth(instellingen::tekens_breed(14, 9));
-    h->addWidget(l);
-    QLineEdit* e = maak_invoer(waarde, breedte);
-    h->addWidget(e);
-    h->addStretch(1);
-    plaats(lay_, rij, 2, 2, true);
-    return e;
+    const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, breedte, C_BG2);
+    r.lay->addStretch(1);
+    plaats(lay_, r.rij, 2, 2, true);
+    return r.invoer;
   }
 
   void reset_positie() {
@@ -263,22 +255,18 @@ class InstellingenTab : public QObject {
 
     // 6-9: location.
     sectie(QStringLiteral("📍 Locatie"));
-    auto* stad_rij = new QWidget;
-    auto* sh = new QHBoxLayout(stad_rij);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(0);
-    QLabel* stad_label = maak_label(QStringLiteral("Stad"), C_WIT, C_BG2, 9);
-    stad_label->setFixedWidth(instellingen::tekens_breed(14, 9));
-    sh->addWidget(stad_label);
-    stad_ = maak_invoer(q(c.contains("stad") ? instellingen::waarde_tekst(c["stad"]) : std::string()), 12);
+    const instellingen::InvoerRij stad_rij = instellingen::maak_invoer_rij(
+        QStringLiteral("Stad"), q(c.contains("stad") ? instellingen::waarde_tekst(c["stad"]) : std::string()),
+        12, C_BG2);
+    QHBoxLayout* sh = stad_rij.lay;
+    stad_ = stad_rij.invoer;
     stad_->setObjectName(QStringLiteral("stad_invoer"));
-    sh->addWidget(stad_);
     sh->addSpacing(6);
     QPushButton* zoek = maak_knop(QStringLiteral("🔍 Zoek"), C_GOUD, C_RAND, C_HOVER, 8, false, 6, 1);
     zoek->setObjectName(QStringLiteral("zoek_stad_knop"));
     sh->addWidget(zoek);
     sh->addStretch(1);
-    plaats(lay_, stad_rij, 2, 2, true);
+    plaats(lay_, stad_rij.rij, 2, 2, true);
     connect(zoek, &QPushButton::clicked, this, [this] { klik::veilig("stad zoeken", [&] { zoek_stad(); }); });
 
     lat_ = invoer_rij(QStringLiteral("Breedtegraad"),

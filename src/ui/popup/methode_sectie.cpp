@@ -134,20 +134,14 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   plaats(custom_lay, maak_label(QStringLiteral("Berekeningshoeken:"), C_WIT, C_PANEEL, 9), 0, 4, false);
   auto hoek_rij = [&](const QString& tekst, const QString& waarde, const char* std_waarde,
                       const char* naam) {
-    auto* r = new QWidget;
-    auto* h = new QHBoxLayout(r);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    QLabel* l = maak_label(tekst, C_WIT, C_PANEEL, 9);
-    l->setFixedWidth(instellingen::tekens_breed(14, 9));
-    h->addWidget(l);
-    QLineEdit* e = maak_invoer(waarde, 6);
+    const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, 6, C_PANEEL);
+    QLineEdit* e = r.invoer;
     e->setObjectName(QLatin1String(naam));
-    h->addWidget(e);
+    QHBoxLayout* h = r.lay;
     h->addWidget(maak_label(QStringLiteral("  (standaard: %1)").arg(QLatin1String(std_waarde)), C_GRIJS,
                             C_PANEEL, 8));
     h->addStretch(1);
-    plaats(custom_lay, r, 2, 2, true);
+    plaats(custom_lay, r.rij, 2, 2, true);
     return e;
   };
   fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, "9", "fajr_invoer");
