@@ -2,6 +2,9 @@
 // Shared set-up for the popup's widget tests: a private program directory and
 // HOME, a fixed clock, the default settings, and readers of a widget's colours.
 #include <QColor>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPalette>
@@ -69,5 +72,15 @@ inline QString grondkleur(QWidget* w) {
   return w->palette().color(w->backgroundRole()).name();
 }
 inline QString klein(const char* kleur) { return QString::fromLatin1(kleur).toLower(); }
+
+// The pointer entering and leaving a widget.
+inline void stuur_binnen(QWidget* w) {
+  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+  QCoreApplication::sendEvent(w, &e);
+}
+inline void stuur_buiten(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &e);
+}
 
 }  // namespace popup_test

@@ -16,19 +16,6 @@
 using namespace tervalo;
 using namespace popup_test;
 
-namespace {
-
-void stuur_binnen(QWidget* w) {
-  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
-  QCoreApplication::sendEvent(w, &e);
-}
-void stuur_buiten(QWidget* w) {
-  QEvent e(QEvent::Leave);
-  QCoreApplication::sendEvent(w, &e);
-}
-
-}  // namespace
-
 class TestOverTab : public QObject {
   Q_OBJECT
 

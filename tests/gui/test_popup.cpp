@@ -54,15 +54,6 @@ QString getoonde_frames(QWidget* w) {
 
 QSize scherm() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
-void stuur_binnen(QWidget* w) {
-  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
-  QCoreApplication::sendEvent(w, &e);
-}
-void stuur_buiten(QWidget* w) {
-  QEvent e(QEvent::Leave);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 }  // namespace
 
 class TestPopup : public QObject {
