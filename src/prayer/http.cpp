@@ -1,5 +1,7 @@
 #include "prayer/http.h"
 
+#include "core/json_text.h"
+
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -203,6 +205,17 @@ std::string pad_segment(std::string_view s) {
   std::string uit;
   codeer(uit, s, false);
   return uit;
+}
+
+std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
+                                                    std::vector<std::string> headers) {
+  HttpOpties opties;
+  opties.timeout_s = adres.timeout_s;
+  opties.extra_ca = adres.extra_ca;
+  opties.headers = std::move(headers);
+  auto body = http_get(url, opties);
+  if (!body) return std::nullopt;
+  return lees_json(*body);
 }
 
 }  // namespace tervalo

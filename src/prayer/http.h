@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tervalo {
 
 // Where a client sends its requests and what it trusts.
@@ -52,6 +54,11 @@ void http_init();
 // GET url, redirects followed, certificate verified. The body, or nothing on
 // any transport failure. The HTTP status is not looked at.
 std::optional<std::string> http_get(const std::string& url, const HttpOpties& opties);
+
+// GET url with the address's time-out and CA (and the given extra headers)
+// and read the body as JSON; nothing on any failure or for a body that is not JSON.
+std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
+                                                    std::vector<std::string> headers = {});
 
 // name=value&... form-encoded from UTF-8: letters, digits and -._~ stay,
 // a space becomes +, every other byte %XX.

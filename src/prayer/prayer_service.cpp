@@ -25,12 +25,7 @@ std::optional<Json> haal_json(const std::string& pad, const Query& query) {
   const DienstAdres adres = gebedsdienst();
   std::string url = adres.basis + pad;
   if (!query.empty()) url += "?" + form_encode(query);
-  HttpOpties opties;
-  opties.timeout_s = adres.timeout_s;
-  opties.extra_ca = adres.extra_ca;
-  auto body = http_get(url, opties);
-  if (!body) return std::nullopt;
-  return lees_json(*body);
+  return http_get_json(url, adres);
 }
 
 // An answer object whose member success holds a true value.
