@@ -488,4 +488,14 @@ double groot_geheel_waarde(const Json& v) {
   return lees_double(*c);
 }
 
+std::optional<std::string> als_tekst(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return v.dump();  // signed and unsigned
+  if (v.is_number_float()) return getal_tekst(v.get<double>());
+  if (auto cijfers = groot_geheel_cijfers(v)) return cijfers;
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_null()) return std::nullopt;
+  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace tervalo

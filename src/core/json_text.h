@@ -26,6 +26,11 @@ std::string schrijf_json(const Json& waarde);
 // exponent form below 1e-4 and from 1e16 on (1e-05, 1e+16), NaN/Infinity/-Infinity.
 std::string getal_tekst(double v);
 
+// A value as plain text: a text as it is, a whole number in decimal (also
+// beyond 64 bits), a fraction as getal_tekst, true/false, an array or object
+// as its compact JSON text; nothing for null.
+std::optional<std::string> als_tekst(const Json& v);
+
 // Whole numbers beyond 64 bits (below -2^63 or above 2^64-1) keep their exact
 // decimal digits, as Python's json does: lees_json stores them as a binary
 // value of this subtype holding the digit text, schrijf_json writes the digits

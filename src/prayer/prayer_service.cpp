@@ -52,26 +52,7 @@ void zet_gebedsdienst(DienstAdres adres) { g_adres.zet(std::move(adres)); }
 
 DienstAdres gebedsdienst() { return g_adres.lees(); }
 
-std::optional<std::string> query_waarde(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::string:
-      return v.get<std::string>();
-    case Json::value_t::number_integer:
-      return std::to_string(v.get<long long>());
-    case Json::value_t::number_unsigned:
-      return std::to_string(v.get<unsigned long long>());
-    case Json::value_t::number_float:
-      return getal_tekst(v.get<double>());
-    case Json::value_t::boolean:
-      return v.get<bool>() ? "true" : "false";
-    case Json::value_t::array:
-    case Json::value_t::object:
-      return v.dump(-1, ' ', false, Json::error_handler_t::replace);  // its JSON text
-    case Json::value_t::null:
-    default:
-      return std::nullopt;
-  }
-}
+std::optional<std::string> query_waarde(const Json& v) { return als_tekst(v); }
 
 Tijden fetch_tijden(std::optional<Datum> datum) {
   Json instellingen = cfg_met([](Json& c) {

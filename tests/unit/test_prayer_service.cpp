@@ -99,6 +99,9 @@ TEST(QueryWaarde, Table) {
       {false, "false"},
       {Json::array({1, 2.5, "x"}), "[1,2.5,\"x\"]"},
       {Json::object({{"a", 1}}), "{\"a\":1}"},
+      {Json(-7), "-7"},
+      {Json(18446744073709551615ull), "18446744073709551615"},
+      {groot_geheel("123456789012345678901234567890"), "123456789012345678901234567890"},
   };
   for (const auto& [v, verwacht] : gevallen) EXPECT_EQ(query_waarde(v), verwacht) << v.dump();
 }

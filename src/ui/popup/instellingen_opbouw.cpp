@@ -124,14 +124,6 @@ QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* gron
   return b;
 }
 
-std::string waarde_tekst(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return v.dump();
-  if (v.is_number_float()) return getal_tekst(v.get<double>());
-  if (auto cijfers = groot_geheel_cijfers(v)) return *cijfers;
-  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_null()) return "";
-  return v.dump();
-}
+std::string waarde_tekst(const Json& v) { return als_tekst(v).value_or(""); }
 
 }  // namespace tervalo::instellingen
