@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/json_text.h"
+#include "ui/label.h"
 #include "ui/theme.h"
 
 namespace tervalo::instellingen {
@@ -62,13 +63,9 @@ int tekens_breed(int n, int punten) {
 }
 
 QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, int punten, bool vet) {
-  auto* l = new QLabel;
-  l->setTextFormat(Qt::PlainText);
-  l->setText(tekst);
-  l->setFont(theme::font(punten, vet));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 0px; padding: 0px; }")
-                       .arg(QLatin1String(kleur), QLatin1String(grond)));
-  return l;
+  return tekst_label(nullptr, tekst, theme::font(punten, vet),
+                     QStringLiteral("QLabel { color: %1; background: %2; border: 0px; padding: 0px; }")
+                         .arg(QLatin1String(kleur), QLatin1String(grond)));
 }
 
 void zet_omgebroken(QLabel* l, const QString& tekst, int breedte) {

@@ -15,6 +15,7 @@
 
 #include "app/state.h"
 #include "build_config.h"
+#include "ui/label.h"
 #include "ui/popup/klikbaar.h"
 #include "ui/theme.h"
 
@@ -85,12 +86,7 @@ void _vul_over_tab(QWidget* frame) {
 
   auto tekst = [&](const QString& t, const char* kleur, const QFont& f, int boven, int onder,
                    const char* naam) {
-    auto* l = new QLabel(frame);
-    l->setObjectName(QLatin1String(naam));
-    l->setTextFormat(Qt::PlainText);
-    l->setText(t);
-    l->setFont(f);
-    l->setStyleSheet(kleuren(kleur));
+    QLabel* l = tekst_label(frame, t, f, kleuren(kleur), naam);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (boven) lay->addSpacing(boven);
     lay->addWidget(l);

@@ -16,6 +16,7 @@
 #include <array>
 
 #include "app/afsluiten.h"
+#include "ui/label.h"
 #include "ui/overlay.h"
 #include "ui/popup/instellingen_tab.h"
 #include "ui/popup/klikbaar.h"
@@ -67,16 +68,6 @@ QFrame* maak_frame(QWidget* ouder, const char* grond, const char* naam) {
   return f;
 }
 
-QLabel* maak_label(QWidget* ouder, const QString& tekst, const QFont& font, const QString& stijlblad,
-                   const char* naam) {
-  auto* l = new QLabel(ouder);
-  l->setObjectName(QLatin1String(naam));
-  l->setTextFormat(Qt::PlainText);
-  l->setText(tekst);
-  l->setFont(font);
-  l->setStyleSheet(stijlblad);
-  return l;
-}
 
 int tab_index(const std::string& tab) {
   for (size_t i = 0; i < TAB_IDS.size(); ++i)
@@ -177,10 +168,10 @@ void _maak_popup() {
   auto* kop_lay = new QHBoxLayout(kop);
   kop_lay->setContentsMargins(0, 5, 0, 5);
   kop_lay->setSpacing(0);
-  kop_lay->addWidget(maak_label(kop, QStringLiteral("🕌  Tervalo"), font(11, true),
+  kop_lay->addWidget(tekst_label(kop, QStringLiteral("🕌  Tervalo"), font(11, true),
                                 stijl(C_GOUD, C_BG, "padding: 0px 12px;"), "popup_titel"));
   kop_lay->addStretch(1);
-  QLabel* sluit = maak_label(kop, QStringLiteral("✕"), font(11),
+  QLabel* sluit = tekst_label(kop, QStringLiteral("✕"), font(11),
                              stijl(C_GRIJS, C_BG, "padding: 0px 10px;"), "sluitteken");
   sluit->setCursor(cursor_hand());
   kop_lay->addWidget(sluit);
@@ -215,7 +206,7 @@ void _maak_popup() {
   // 6: the tab labels, left to right.
   for (int i = 0; i < 3; ++i) {
     const bool eerste = i == 0;
-    QLabel* l = maak_label(tabbalk, QString::fromUtf8(TAB_TEKSTEN[i]), font(9),
+    QLabel* l = tekst_label(tabbalk, QString::fromUtf8(TAB_TEKSTEN[i]), font(9),
                            eerste ? stijl(C_GOUD, C_BG2, "padding: 4px;")
                                   : stijl(C_GRIJS, C_BG, "padding: 4px;"),
                            (std::string("tablabel_") + TAB_IDS[i]).c_str());

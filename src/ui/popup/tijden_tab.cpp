@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/schedule.h"
+#include "ui/label.h"
 #include "ui/theme.h"
 
 namespace tervalo {
@@ -41,16 +42,6 @@ QString kleuren(const char* tekst, const char* grond) {
   return QStringLiteral("color: %1; background: %2;").arg(QLatin1String(tekst), QLatin1String(grond));
 }
 
-QLabel* maak_label(QWidget* ouder, const QString& tekst, const QFont& font, const QString& stijl,
-                   const char* naam) {
-  auto* l = new QLabel(ouder);
-  l->setObjectName(QLatin1String(naam));
-  l->setTextFormat(Qt::PlainText);  // time texts and the header come from outside
-  l->setText(tekst);
-  l->setFont(font);
-  l->setStyleSheet(stijl);
-  return l;
-}
 
 // Width of n characters of the label's font (the width of the digit 0).
 int tekens_breed(const QLabel* l, int n) {
@@ -103,7 +94,7 @@ void _vul_tijden_tab(QWidget* frame) {
 
   // 3. Header line.
   const std::string kop = (methode == "mawaqit" && !moskee_naam.empty()) ? moskee_naam : stad;
-  QLabel* kop_label = maak_label(frame, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
+  QLabel* kop_label = tekst_label(frame, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
                                  font(8), kleuren(C_GRIJS, C_BG2), "kop");
   kop_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lay->addWidget(kop_label);
@@ -151,24 +142,24 @@ void _vul_tijden_tab(QWidget* frame) {
     rij_lay->setContentsMargins(8, 2, 8, 2);
     rij_lay->setSpacing(0);
 
-    QLabel* teken = maak_label(rij, QString::fromUtf8(s.teken), font(9), kleuren(s.tekst, s.grond), "teken");
+    QLabel* teken = tekst_label(rij, QString::fromUtf8(s.teken), font(9), kleuren(s.tekst, s.grond), "teken");
     teken->setAlignment(Qt::AlignCenter);
     teken->setMinimumWidth(tekens_breed(teken, 2));
     rij_lay->addWidget(teken);
 
-    QLabel* naam = maak_label(rij, QString::fromStdString(label_voor(key)), font(10, s.vet),
+    QLabel* naam = tekst_label(rij, QString::fromStdString(label_voor(key)), font(10, s.vet),
                               kleuren(s.tekst, s.grond), "naam");
     naam->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     naam->setMinimumWidth(tekens_breed(naam, 9));
     rij_lay->addWidget(naam);
 
-    rij_lay->addWidget(maak_label(rij, QString::fromStdString(tekst), font(10, s.vet),
+    rij_lay->addWidget(tekst_label(rij, QString::fromStdString(tekst), font(10, s.vet),
                                   kleuren(s.tekst, s.grond), "tijd"));
     rij_lay->addStretch(1);
 
     if (is_volgende) {
       const std::string rest = format_rest(seconden_tussen(nu, moment));
-      rij_lay->addWidget(maak_label(rij, QStringLiteral("nog ") + QString::fromStdString(rest), font(9),
+      rij_lay->addWidget(tekst_label(rij, QStringLiteral("nog ") + QString::fromStdString(rest), font(9),
                                     kleuren(C_GROEN, s.grond), "rest"));
     }
 
