@@ -8,7 +8,6 @@
 #include "app/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
-#include "prayer/http.h"
 #include "prayer/prayer_service.h"
 #include "reminders/reminders.h"
 #include "ui/overlay.h"
@@ -16,8 +15,6 @@
 namespace tervalo {
 
 int start_programma() {
-  http_init();  // before any thread exists
-
   // 1. settings
   laad_config();
 

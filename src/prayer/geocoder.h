@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "prayer/http.h"
+#include "prayer/ophalen.h"
 
 namespace tervalo {
 

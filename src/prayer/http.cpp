@@ -1,7 +1,5 @@
 #include "prayer/http.h"
 
-#include "core/json_text.h"
-
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -12,8 +10,6 @@
 namespace tervalo {
 namespace {
 
-// More than any answer of either service; a longer body is a failure.
-constexpr size_t MAX_BODY = 8u * 1024u * 1024u;
 constexpr long MAX_REDIRECTS = 10;
 
 using Klok = std::chrono::steady_clock;
@@ -54,27 +50,6 @@ bool begint_met(const std::string& s, const char* prefix) {
 
 bool leesbaar(const std::string& pad) {
   return !pad.empty() && ::access(pad.c_str(), R_OK) == 0;
-}
-
-bool ongemoeid(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-void codeer(std::string& uit, std::string_view s, bool spatie_als_plus) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ongemoeid(c)) {
-      uit += static_cast<char>(c);
-    } else if (c == ' ' && spatie_als_plus) {
-      uit += '+';
-    } else {
-      uit += '%';
-      uit += HEX[c >> 4];
-      uit += HEX[c & 0x0F];
-    }
-  }
 }
 
 struct CurlDeleter {
@@ -188,34 +163,6 @@ std::optional<std::string> http_get(const std::string& url, const HttpOpties& op
 
   if (!voer_uit(c, u, t)) return std::nullopt;
   return std::move(u.body);  // whatever the status: the body alone decides
-}
-
-std::string form_encode(const std::vector<std::pair<std::string, std::string>>& params) {
-  std::string uit;
-  for (const auto& [naam, waarde] : params) {
-    if (!uit.empty()) uit += '&';
-    codeer(uit, naam, true);
-    uit += '=';
-    codeer(uit, waarde, true);
-  }
-  return uit;
-}
-
-std::string pad_segment(std::string_view s) {
-  std::string uit;
-  codeer(uit, s, false);
-  return uit;
-}
-
-std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
-                                                    std::vector<std::string> headers) {
-  HttpOpties opties;
-  opties.timeout_s = adres.timeout_s;
-  opties.extra_ca = adres.extra_ca;
-  opties.headers = std::move(headers);
-  auto body = http_get(url, opties);
-  if (!body) return std::nullopt;
-  return lees_json(*body);
 }
 
 }  // namespace tervalo

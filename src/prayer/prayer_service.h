@@ -6,7 +6,7 @@
 
 #include "app/state.h"
 #include "core/klok.h"
-#include "prayer/http.h"
+#include "prayer/ophalen.h"
 
 namespace tervalo {
 

@@ -4,7 +4,6 @@
 // left and no SIGCHLD disposition of the process is touched.
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/kindproces.h"
 #include "reminders/reminders.h"
 
 extern char** environ;
@@ -54,24 +54,6 @@ void laat_oogsten(pid_t pid) {
   }
 }
 
-// posix_spawn's two records, released on every way out.
-struct SpawnOpties {
-  posix_spawn_file_actions_t acties;
-  posix_spawnattr_t attr;
-  bool acties_ok = false;
-  bool attr_ok = false;
-  SpawnOpties() {
-    acties_ok = posix_spawn_file_actions_init(&acties) == 0;
-    attr_ok = posix_spawnattr_init(&attr) == 0;
-  }
-  ~SpawnOpties() {
-    if (acties_ok) posix_spawn_file_actions_destroy(&acties);
-    if (attr_ok) posix_spawnattr_destroy(&attr);
-  }
-  SpawnOpties(const SpawnOpties&) = delete;
-  SpawnOpties& operator=(const SpawnOpties&) = delete;
-};
-
 }  // namespace
 
 void notif(const std::string& titel, const std::string& bericht) {
@@ -79,27 +61,15 @@ void notif(const std::string& titel, const std::string& bericht) {
     ruim_wezen_op();
 
     SpawnOpties o;
-    if (!o.acties_ok || !o.attr_ok) return;
-    if (posix_spawn_file_actions_addopen(&o.acties, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
-        posix_spawn_file_actions_addopen(&o.acties, STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
+    if (!o.ok() || !o.naar_null(STDOUT_FILENO, O_WRONLY) || !o.naar_null(STDERR_FILENO, O_WRONLY))
       return;
-    }
-    // The child starts with no signal blocked, and with the usual dispositions
-    // for the signals a library of this process may have set to be ignored.
-    sigset_t leeg, standaard;
-    sigemptyset(&leeg);
-    sigemptyset(&standaard);
-    for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD}) sigaddset(&standaard, s);
-    posix_spawnattr_setsigmask(&o.attr, &leeg);
-    posix_spawnattr_setsigdefault(&o.attr, &standaard);
-    posix_spawnattr_setflags(&o.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::string a0 = "notify-send", a1 = "--urgency=normal", a2 = "--expire-time=12000";
     std::string a3 = titel, a4 = bericht;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
 
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "notify-send", &o.acties, &o.attr, argv, environ) != 0) {
+    if (posix_spawnp(&pid, "notify-send", o.acties(), o.attr(), argv, environ) != 0) {
       return;  // not found, not executable, no resources: no notification, no report
     }
     laat_oogsten(pid);

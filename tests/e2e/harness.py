@@ -110,6 +110,16 @@ def artifacts_dir():
     return pad
 
 
+def kopieer_programma(bin_pad, doel_dir):
+    """Copies the program and its fetch helper (tervalo-haal, beside it in the build
+    tree) into doel_dir; returns the copy's path."""
+    prog = os.path.join(doel_dir, "tervalo-widget")
+    shutil.copy2(bin_pad, prog)
+    shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(bin_pad)), "tervalo-haal"),
+                 os.path.join(doel_dir, "tervalo-haal"))
+    return prog
+
+
 def config_tekst(cfg=None, volledig=False):
     """The bytes the program writes for cfg: the defaults with cfg's values over them (or cfg alone
     when volledig), two-space indent, ", " never at line ends, no final line feed."""
@@ -333,8 +343,7 @@ class Sessie:
             f.write(_NOTIFY_SCRIPT.format(python=sys.executable, log=self.meldingen_pad))
         os.chmod(notify, 0o755)
 
-        self.prog = os.path.join(self.prog_dir, "tervalo-widget")
-        shutil.copy2(_env("TERVALO_BIN"), self.prog)
+        self.prog = kopieer_programma(_env("TERVALO_BIN"), self.prog_dir)
         self.config_pad = os.path.join(self.prog_dir, "config.json")
         if config is not None:
             if isinstance(config, dict):

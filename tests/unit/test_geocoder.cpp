@@ -35,7 +35,6 @@ class Stopwatch {
 
 class Geocoder : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { http_init(); }
   void SetUp() override { zet_geocoder({s.base_url(), s.ca_path().string(), 2}); }
   void TearDown() override { zet_geocoder({}); }
   Standin s;

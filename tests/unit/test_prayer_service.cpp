@@ -48,7 +48,6 @@ class Stopwatch {
 
 class Gebedsdienst : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { http_init(); }
   void SetUp() override { zet_gebedsdienst({s.base_url(), s.ca_path().string(), 2}); }
   void TearDown() override {
     zet_gebedsdienst({});
