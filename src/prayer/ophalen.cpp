@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "build_config.h"
 #include "core/kindproces.h"
@@ -78,7 +79,14 @@ void zet_haal_programma(std::string pad) {
 
 std::optional<std::string> haal_body(const std::string& url, const HttpOpties& opties) {
   const std::string programma = haal_programma();
-  if (programma.empty()) return std::nullopt;
+  if (programma.empty()) {
+    static std::once_flag gemeld;
+    std::call_once(gemeld, [] {
+      std::fprintf(stderr, "tervalo-widget: hulpprogramma %s niet gevonden naast het programma; "
+                           "er worden geen tijden opgehaald\n", HULP_NAAM);
+    });
+    return std::nullopt;
+  }
 
   // Close-on-exec, so no other child started meanwhile keeps the write end
   // open (the read below ends only when every write end is closed).
