@@ -121,6 +121,11 @@ QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* gron
   return b;
 }
 
-std::string waarde_tekst(const Json& v) { return als_tekst(v).value_or(""); }
+std::string waarde_tekst(const Json& c, const char* key, const std::string& anders) {
+  if (!c.is_object()) return anders;
+  const auto it = c.find(key);
+  if (it == c.end()) return anders;
+  return als_tekst(*it).value_or("");
+}
 
 }  // namespace tervalo::instellingen

@@ -52,9 +52,10 @@ InvoerRij maak_invoer_rij(const QString& tekst, const QString& waarde, int teken
 QPushButton* maak_knop(const QString& tekst, const char* kleur, const char* grond, const char* actief,
                        int punten, bool vet, int pad_x, int pad_y);
 
-// A setting's value as the text of an entry: a text as it is, a whole number
-// in decimal, a fraction in its shortest form (52.0), true/false, null empty.
-std::string waarde_tekst(const Json& v);
+// Setting `key` of record c as the text of an entry: a text as it is, a whole
+// number in decimal, a fraction in its shortest form (52.0), true/false, null
+// empty; `anders` when c has no such key.
+std::string waarde_tekst(const Json& c, const char* key, const std::string& anders = "");
 
 inline QString q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string s(const QString& t) { return t.toStdString(); }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -256,8 +255,7 @@ class InstellingenTab : public QObject {
     // 6-9: location.
     sectie(QStringLiteral("📍 Locatie"));
     const instellingen::InvoerRij stad_rij = instellingen::maak_invoer_rij(
-        QStringLiteral("Stad"), q(c.contains("stad") ? instellingen::waarde_tekst(c["stad"]) : std::string()),
-        12, C_BG2);
+        QStringLiteral("Stad"), q(instellingen::waarde_tekst(c, "stad")), 12, C_BG2);
     QHBoxLayout* sh = stad_rij.lay;
     stad_ = stad_rij.invoer;
     stad_->setObjectName(QStringLiteral("stad_invoer"));
@@ -270,10 +268,10 @@ class InstellingenTab : public QObject {
     connect(zoek, &QPushButton::clicked, this, [this] { klik::veilig("stad zoeken", [&] { zoek_stad(); }); });
 
     lat_ = invoer_rij(QStringLiteral("Breedtegraad"),
-                      q(c.contains("lat") ? instellingen::waarde_tekst(c["lat"]) : std::string()));
+                      q(instellingen::waarde_tekst(c, "lat")));
     lat_->setObjectName(QStringLiteral("lat_invoer"));
     lng_ = invoer_rij(QStringLiteral("Lengtegraad"),
-                      q(c.contains("lng") ? instellingen::waarde_tekst(c["lng"]) : std::string()));
+                      q(instellingen::waarde_tekst(c, "lng")));
     lng_->setObjectName(QStringLiteral("lng_invoer"));
 
     // 10: status line.
@@ -316,13 +314,7 @@ class InstellingenTab : public QObject {
   void zet_status(const QString& tekst) {
     const int voor = status_->sizeHint().height();
     instellingen::zet_omgebroken(status_, tekst, 300);
-    if (status_->sizeHint().height() == voor || !popup_) return;
-    QPointer<QWidget> venster = popup_;
-    QTimer::singleShot(10, popup_.data(), [venster] {
-      klik::veilig("popup plaatsen", [&] {
-        if (venster) _positie_popup(venster);
-      });
-    });
+    if (status_->sizeHint().height() != voor) herplaats_popup_later(popup_.data());
   }
 
   std::function<void()> ga_naar_tijden_;

@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -54,7 +53,6 @@ namespace {
 
 constexpr int PANEEL_PAD_X = 8;
 constexpr int PANEEL_PAD_Y = 6;
-constexpr int HERPLAATS_MS = 10;
 const QString ZOEKEN_RIJ = QStringLiteral("  ⏳ Zoeken...");
 const QString GEEN_RIJ = QStringLiteral("  Geen resultaten");
 
@@ -98,14 +96,12 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
 
   methode_ = cfg_tekst(c, "methode", "");
   moskee_id_ = cfg_tekst(c, "moskee", "");
-  jummah_ = c.contains("jummah") ? instellingen::waarde_tekst(c["jummah"]) : std::string();
-  const bool naam_gezet = c.contains("moskee_naam") && is_aan(c["moskee_naam"]);
-  const QString regel =
-      naam_gezet ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c["moskee_naam"])) : QString();
-  const QString fajr = c.contains("fajr_angle") ? q(instellingen::waarde_tekst(c["fajr_angle"]))
-                                                : QStringLiteral("9");
-  const QString isha = c.contains("isha_angle") ? q(instellingen::waarde_tekst(c["isha_angle"]))
-                                                : QStringLiteral("12");
+  jummah_ = instellingen::waarde_tekst(c, "jummah");
+  const QString regel = cfg_aan(c, "moskee_naam", false)
+                            ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, "moskee_naam"))
+                            : QString();
+  const QString fajr = q(instellingen::waarde_tekst(c, "fajr_angle", "9"));
+  const QString isha = q(instellingen::waarde_tekst(c, "isha_angle", "12"));
 
   // 1. The row of method choices.
   auto* rij = new QWidget;
@@ -225,14 +221,7 @@ void MethodeSectie::on_methode() {
   // one always puts it there; a hidden one takes no space.
   custom_houder_->setVisible(methode_ == "custom");
   moskee_houder_->setVisible(methode_ == "mawaqit");
-  if (QWidget* p = popup_.data()) {
-    QPointer<QWidget> venster = p;
-    QTimer::singleShot(HERPLAATS_MS, p, [venster] {
-      klik::veilig("popup plaatsen", [&] {
-        if (venster) _positie_popup(venster);
-      });
-    });
-  }
+  herplaats_popup_later(popup_.data());
 }
 
 bool MethodeSectie::eventFilter(QObject* obj, QEvent* ev) {
@@ -299,8 +288,7 @@ void MethodeSectie::selecteer_moskee() {
   if (index < 0 || static_cast<size_t>(index) >= moskee_lijst_.size()) return;
 
   const Json& item = moskee_lijst_[static_cast<size_t>(index)];
-  std::string slug;
-  if (item.is_object() && item.contains("slug") && item["slug"].is_string()) slug = item["slug"].get<std::string>();
+  const std::string slug = niet_lege_tekst(item, "slug");
   std::string naam = naam_van(item);
   if (naam.empty()) naam = slug;
 

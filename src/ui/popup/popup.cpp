@@ -60,6 +60,11 @@ QString stijl(const char* tekst, const char* grond, const char* extra = "") {
       .arg(QLatin1String(tekst), QLatin1String(grond), QLatin1String(extra));
 }
 
+// A tab label's face: gold on the content's ground when its tab is shown.
+QString tab_stijl(bool gekozen) {
+  return gekozen ? stijl(C_GOUD, C_BG2, "padding: 4px;") : stijl(C_GRIJS, C_BG, "padding: 4px;");
+}
+
 QFrame* maak_frame(QWidget* ouder, const char* grond, const char* naam) {
   auto* f = new QFrame(ouder);
   f->setObjectName(QLatin1String(naam));
@@ -117,10 +122,13 @@ void toon_tab(QWidget* w, const std::string& tab) {
   for (int i = 0; i < 3; ++i) {
     const bool gekozen = i == index;
     if (QFrame* f = d->frames[i]) f->setVisible(gekozen);
-    if (QLabel* l = d->labels[i])
-      l->setStyleSheet(gekozen ? stijl(C_GOUD, C_BG2, "padding: 4px;")
-                               : stijl(C_GRIJS, C_BG, "padding: 4px;"));
+    if (QLabel* l = d->labels[i]) l->setStyleSheet(tab_stijl(gekozen));
   }
+  herplaats_popup_later(w);
+}
+
+void herplaats_popup_later(QWidget* w) {
+  if (!w) return;
   QPointer<QWidget> venster = w;
   QTimer::singleShot(HERPLAATS_MS, w, [venster] {
     veilig("popup plaatsen", [&] {
@@ -205,10 +213,7 @@ void _maak_popup() {
 
   // 6: the tab labels, left to right.
   for (int i = 0; i < 3; ++i) {
-    const bool eerste = i == 0;
-    QLabel* l = tekst_label(tabbalk, QString::fromUtf8(TAB_TEKSTEN[i]), font(9),
-                           eerste ? stijl(C_GOUD, C_BG2, "padding: 4px;")
-                                  : stijl(C_GRIJS, C_BG, "padding: 4px;"),
+    QLabel* l = tekst_label(tabbalk, QString::fromUtf8(TAB_TEKSTEN[i]), font(9), tab_stijl(i == 0),
                            (std::string("tablabel_") + TAB_IDS[i]).c_str());
     l->setCursor(cursor_hand());
     tab_lay->addWidget(l);

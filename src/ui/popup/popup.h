@@ -10,6 +10,9 @@ void toggle_popup();
 void sluit_popup();
 void _maak_popup();
 void _positie_popup(QWidget* w);
+// Re-places popup window w 10 ms from now, once pending layout work has been
+// done (after a change of its content's size); nothing if w is gone by then.
+void herplaats_popup_later(QWidget* w);
 QWidget* popup_window();  // null when closed
 // The open popup's times content frame (_tab_tijden), or null.
 QWidget* popup_tab_tijden();
