@@ -74,11 +74,6 @@ bool is_decimaal_getal(std::string_view s) {
   return i == n;
 }
 
-locale_t c_locale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
-
 std::string met_veld(std::string_view veld, const std::string& tekst) {
   if (veld.empty()) return tekst;
   return std::string(veld) + ": " + tekst;
@@ -101,11 +96,10 @@ GelezenGetal lees_getal(std::string_view tekst, std::string_view veld) {
       uit.fout = met_veld(veld, getoond + " is geen getal");
     return uit;
   }
-  // The grammar above is a subset of what strtod accepts; the C locale keeps
-  // the decimal point a point whatever locale the program runs in.
+  // The grammar above is a subset of what strtod accepts.
   const std::string buf(kern);
   char* eind = nullptr;
-  const double v = strtod_l(buf.c_str(), &eind, c_locale());
+  const double v = strtod_c(buf.c_str(), &eind);
   if (eind != buf.c_str() + buf.size()) {
     uit.fout = met_veld(veld, getoond + " is geen getal");
     return uit;
@@ -116,6 +110,11 @@ GelezenGetal lees_getal(std::string_view tekst, std::string_view veld) {
   }
   uit.waarde = v;  // a value too small for a double reads as 0 or the nearest subnormal
   return uit;
+}
+
+double strtod_c(const char* tekst, char** eind) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(tekst, eind, c_locale);
 }
 
 }  // namespace tervalo

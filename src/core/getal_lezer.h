@@ -17,4 +17,9 @@ struct GelezenGetal {
 // `veld` names the field in the description when not empty ("Breedtegraad: ...").
 GelezenGetal lees_getal(std::string_view tekst, std::string_view veld = {});
 
+// strtod in the C locale, whatever locale the program runs in (the GUI
+// toolkit may install one with a decimal comma): correctly rounded, overflow
+// to ±inf, underflow to ±0 or a subnormal.
+double strtod_c(const char* tekst, char** eind = nullptr);
+
 }  // namespace tervalo

@@ -1,6 +1,6 @@
 #include "core/json_text.h"
 
-#include <locale.h>
+#include "core/getal_lezer.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,14 +68,6 @@ void voeg_utf8_toe(std::string& uit, std::uint32_t cp) {
 // Deeper nesting than this is refused (nothing), like Python's recursion limit;
 // it also keeps this recursive parser and the recursive writer off the stack's end.
 constexpr int MAX_DIEPTE = 1000;
-
-double lees_double(const std::string& tekst) {
-  // strtod_l in the C locale: correctly rounded, overflow to ±inf and
-  // underflow to ±0 or a subnormal as Python's float() does; the locale the
-  // GUI toolkit installs (a decimal comma) plays no part.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return strtod_l(tekst.c_str(), nullptr, c_locale);
-}
 
 class Lezer {
  public:
@@ -275,7 +267,7 @@ class Lezer {
     }
     const std::string_view token = t_.substr(begin, p_ - begin);
     if (!geheel) {
-      uit = lees_double(std::string(token));
+      uit = strtod_c(std::string(token).c_str());
       return true;
     }
     const char* a = token.data();
@@ -485,7 +477,7 @@ std::optional<std::string> groot_geheel_cijfers(const Json& v) {
 double groot_geheel_waarde(const Json& v) {
   auto c = groot_geheel_cijfers(v);
   if (!c) return std::numeric_limits<double>::quiet_NaN();
-  return lees_double(*c);
+  return strtod_c(c->c_str());
 }
 
 std::optional<std::string> als_tekst(const Json& v) {
