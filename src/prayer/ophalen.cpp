@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
+#include "app/state.h"
 #include "build_config.h"
 #include "core/kindproces.h"
 #include "core/json_text.h"
@@ -24,16 +24,6 @@ std::mutex g_programma_mutex;
 std::string g_programma;  // set by zet_haal_programma; empty: search
 
 bool uitvoerbaar(const std::string& pad) { return !pad.empty() && ::access(pad.c_str(), X_OK) == 0; }
-
-std::string naast_eigen_programma() {
-  char pad[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", pad, sizeof pad - 1);
-  if (n <= 0) return {};
-  std::string eigen(pad, static_cast<size_t>(n));
-  const auto slash = eigen.rfind('/');
-  if (slash == std::string::npos) return {};
-  return eigen.substr(0, slash + 1) + HULP_NAAM;
-}
 
 // Closes a descriptor once, on every path.
 struct Fd {
@@ -67,7 +57,7 @@ std::string haal_programma() {
     std::lock_guard<std::mutex> hold(g_programma_mutex);
     if (!g_programma.empty()) return g_programma;
   }
-  if (std::string naast = naast_eigen_programma(); uitvoerbaar(naast)) return naast;
+  if (std::string naast = (BASE_DIR() / HULP_NAAM).string(); uitvoerbaar(naast)) return naast;
   if (uitvoerbaar(build::HAAL_PROGRAMMA)) return build::HAAL_PROGRAMMA;
   return {};
 }

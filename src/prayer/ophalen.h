@@ -62,8 +62,8 @@ struct HttpOpties {
 std::vector<std::string> haal_argumenten(const std::string& programma, const std::string& url,
                                          const HttpOpties& opties);
 
-// The helper program: set explicitly, else "tervalo-haal" beside the running
-// executable, else the one in the build tree the program was built in; empty
+// The helper program: set explicitly, else "tervalo-haal" in the program's
+// directory (BASE_DIR, beside the running executable), else the one in the build tree the program was built in; empty
 // when none of them is executable.
 std::string haal_programma();
 // Sets the helper program (tests); an empty path brings back the search above.
