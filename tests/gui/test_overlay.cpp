@@ -108,7 +108,9 @@ class TestOverlay : public QObject {
 
   QWidget* maak() {
     QWidget* root = _maak_overlay();
-    QTest::qWaitForWindowExposed(root);
+    // QVERIFY cannot return a value: record the failure and let the caller go on.
+    if (!QTest::qWaitForWindowExposed(root))
+      QTest::qFail("the floating window was not exposed", __FILE__, __LINE__);
     return root;
   }
 

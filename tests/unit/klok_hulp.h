@@ -10,6 +10,9 @@
 
 namespace tervalo::test {
 
+// Local wall-clock moment u:m:s on date d (short for moment_op in tables of cases).
+inline Moment om(const Datum& d, int u, int m, int s = 0) { return moment_op(d, u, m, s); }
+
 // Sets TZ (and tzset) for the life of the object; the previous TZ, or its
 // absence, is put back afterwards.
 class MetTijdzone {

@@ -21,14 +21,13 @@
 
 using namespace tervalo;
 using namespace std::chrono;
+using tervalo::test::om;
 
 namespace {
 
 constexpr Datum DONDERDAG{year{2026}, month{12}, day{17}};
 constexpr Datum VRIJDAG{year{2026}, month{12}, day{18}};
 constexpr Datum ZATERDAG{year{2026}, month{12}, day{19}};
-
-Moment om(const Datum& d, int u, int m, int s = 0) { return moment_op(d, u, m, s); }
 
 const Tijden DAG = {{"fajr", "06:45"}, {"sunrise", "08:40"}, {"dhuhr", "12:35"},
                     {"asr", "15:42"},  {"maghrib", "16:30"}, {"isha", "18:15"}};

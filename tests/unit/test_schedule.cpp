@@ -11,6 +11,7 @@
 
 using namespace tervalo;
 using namespace std::chrono;
+using tervalo::test::om;
 using tervalo::test::MetTijdzone;
 using tervalo::test::VasteKlok;
 
@@ -19,8 +20,6 @@ namespace {
 constexpr Datum WOENSDAG{year{2026}, month{12}, day{16}};
 constexpr Datum DONDERDAG{year{2026}, month{12}, day{17}};
 constexpr Datum VRIJDAG{year{2026}, month{12}, day{18}};
-
-Moment om(const Datum& d, int u, int m, int s = 0) { return moment_op(d, u, m, s); }
 
 const Tijden GEWONE_DAG = {{"fajr", "05:10"},  {"sunrise", "06:50"}, {"dhuhr", "13:40"},
                            {"asr", "17:05"},   {"maghrib", "20:55"}, {"isha", "22:40"}};
