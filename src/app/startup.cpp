@@ -1,24 +1,32 @@
 #include "app/startup.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
 
+#include "app/opdrachtregel.h"
 #include "app/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
 #include "prayer/prayer_service.h"
 #include "reminders/reminders.h"
 #include "ui/overlay.h"
+#include "ui/qt_app.h"
 
 namespace tervalo {
 
 int start_programma() {
-  // 1. settings
+  // Set before any other thread exists: setenv races with getenv and tzset.
+  zet_gui_omgeving();
+
   laad_config();
 
-  // 2. login autostart entry, rewritten at every start while the setting is on
+  // The login autostart entry is rewritten at every start while the setting is on.
   if (cfg_aan(cfg_kopie(), "autostart", true)) {
     try {
       zet_autostart(true);
@@ -27,17 +35,57 @@ int start_programma() {
     }
   }
 
-  // 3. today's schedule (empty on failure)
-  tijden_publiceer(fetch_tijden());
+  // Without a display there is nothing to show: end before any reminder goes out.
+  std::string reden;
+  if (!x_display_bereikbaar(reden)) {
+    std::cerr << "tervalo-widget: geen X-display beschikbaar (" << reden
+              << "); het zwevende venster kan niet worden getoond. Cannot open display."
+              << std::endl;
+    return 1;
+  }
 
-  // 4. reminders
+  // The service is asked over Qt Network, which needs the application; the
+  // times computed on the device do not, and the application is then made in
+  // the pause below.
+  std::unique_ptr<TervaloApp> app;
+  if (heeft_gebedsdienst()) app = maak_app();
+
+  // Today's schedule, empty on failure: the reminder thread tries again.
+  const Datum datum = vandaag();
+  tijden_publiceer(fetch_tijden(), datum);
+
   start_herinneringen();
 
-  // 5.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Half a second before the window appears, so a desktop that starts many
+  // programs at login has settled. No window exists before it ends, but the
+  // rest of the GUI's set-up (the X connection, fonts, style) is done in it.
+  const auto einde_pauze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  if (!app) app = maak_app();
+  bereid_overlay_voor();
+  std::this_thread::sleep_until(einde_pauze);
 
-  // 6. floating window and event loop
   return start_overlay();
+}
+
+void voer_uit(int argc, char** argv) {
+  int status = 1;
+  try {
+    if (auto modus = voer_opdrachtregel_uit(argc, argv, std::cout, std::cerr)) {
+      status = *modus;
+    } else {
+      status = start_programma();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "tervalo-widget: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "tervalo-widget: onbekende fout\n";
+  }
+  // The reminder thread and any settings workers may still be sleeping or
+  // waiting on the network: leave without running static destructors under them.
+  std::cout.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace tervalo

@@ -1,5 +1,9 @@
 #pragma once
 namespace tervalo {
-// The start-up sequence; returns the process exit status.
+// The widget's start-up sequence; returns the process exit status.
 int start_programma();
+// The whole program for these arguments: a command-line mode, or the widget.
+// Leaves the process with the exit status without running static destructors,
+// since the reminder thread and settings workers may still be running.
+[[noreturn]] void voer_uit(int argc, char** argv);
 }  // namespace tervalo

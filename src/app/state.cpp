@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "core/klok.h"
+
 namespace tervalo {
 namespace {
 
@@ -15,6 +17,7 @@ Json g_cfg = Json::object();
 
 std::mutex g_tijden_mutex;
 TijdenPtr g_tijden = std::make_shared<const Tijden>();
+std::optional<Datum> g_tijden_datum;
 
 std::mutex g_notif_mutex;
 std::set<std::string> g_notif;
@@ -63,11 +66,18 @@ TijdenPtr tijden_nu() {
   return g_tijden;
 }
 
-void tijden_publiceer(Tijden nieuw) {
+void tijden_publiceer(Tijden nieuw, std::optional<Datum> datum) {
   auto ptr = std::make_shared<const Tijden>(std::move(nieuw));
+  const Datum voor = datum.value_or(vandaag());
   std::lock_guard<std::mutex> hold(g_tijden_mutex);
   g_tijden.swap(ptr);
+  g_tijden_datum = voor;
   // the old map is released after the lock, when ptr goes out of scope
+}
+
+std::optional<Datum> tijden_datum() {
+  std::lock_guard<std::mutex> hold(g_tijden_mutex);
+  return g_tijden_datum;
 }
 
 bool notif_verstuurd_bevat(const std::string& key) {

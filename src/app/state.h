@@ -10,9 +10,11 @@
 //    posts without one (no window yet, or window gone) are dropped.
 #include <filesystem>
 #include <functional>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -52,7 +54,11 @@ using Tijden = std::map<std::string, std::string>;
 using TijdenPtr = std::shared_ptr<const Tijden>;
 
 TijdenPtr tijden_nu();                 // one snapshot; never null
-void tijden_publiceer(Tijden nieuw);   // replaces the whole map at once
+// Replaces the whole map at once, recording the local date it was fetched for
+// (today when not given).
+void tijden_publiceer(Tijden nieuw, std::optional<std::chrono::year_month_day> datum = std::nullopt);
+// The date the current map was fetched for; nothing before the first publication.
+std::optional<std::chrono::year_month_day> tijden_datum();
 
 // ---- notif_verstuurd ---------------------------------------------------------
 bool notif_verstuurd_bevat(const std::string& key);

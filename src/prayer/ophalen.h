@@ -39,6 +39,11 @@ class AdresInstelling {
       gezet_ = std::move(adres);
     }
   }
+  // No address at all (an empty basis that stays), until zet() is called again.
+  void zet_geen() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    gezet_ = DienstAdres{};
+  }
   DienstAdres lees() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return gezet_ ? *gezet_ : standaard_;

@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "core/config.h"
 #include "core/json_text.h"
+#include "prayer/berekening.h"
 #include "prayer/schedule.h"
 
 namespace tervalo {
@@ -46,11 +47,26 @@ bool is_tijd_tekst(const Json& v) {
       .has_value();
 }
 
+// The schedule computed on the device: the same settings the service would
+// be sent, read as numbers; anything it could not compute gives nothing.
+Tijden bereken_vandaag(const Json& instellingen, std::optional<Datum> datum) {
+  const auto bron = bron_parameters(instellingen);
+  if (!bron) return {};
+  const Json& lat = instellingen["lat"];
+  const Json& lng = instellingen["lng"];
+  if (!lat.is_number() || !lng.is_number()) return {};
+  return bereken_tijden(lat.get<double>(), lng.get<double>(), datum.value_or(vandaag()), *bron);
+}
+
 }  // namespace
 
 void zet_gebedsdienst(DienstAdres adres) { g_adres.zet(std::move(adres)); }
 
+void zet_geen_gebedsdienst() { g_adres.zet_geen(); }
+
 DienstAdres gebedsdienst() { return g_adres.lees(); }
+
+bool heeft_gebedsdienst() { return !gebedsdienst().basis.empty(); }
 
 std::optional<std::string> query_waarde(const Json& v) { return als_tekst(v); }
 
@@ -71,6 +87,8 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   if (!instellingen.is_object()) return {};
   for (const char* k : {"methode", "lat", "lng"})
     if (!instellingen.contains(k)) return {};  // no request
+
+  if (!heeft_gebedsdienst()) return bereken_vandaag(instellingen, datum);
 
   const Json& methode = instellingen["methode"];
   const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
@@ -104,6 +122,7 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
 }
 
 std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
+  if (!heeft_gebedsdienst()) return {};
   const auto antwoord = haal_json("/api/v1/masaajid", {{"q", zoekterm}});
   const Json* data = geslaagde_data(antwoord);
   std::vector<Json> items;
@@ -114,6 +133,7 @@ std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
 }
 
 Json fetch_moskee_details(const std::string& slug) {
+  if (!heeft_gebedsdienst()) return Json::object();
   const auto antwoord = haal_json("/api/v1/masaajid/" + pad_segment(slug), {});
   const Json* data = geslaagde_data(antwoord);
   if (!data || !data->is_object() || data->empty()) return Json::object();

@@ -14,22 +14,31 @@ inline const std::vector<std::string> METHODES = {"zarvo", "awqati", "diyanet", 
                                                   "custom"};
 
 // The service's address; defaults to the build's settings (10 s), which an
-// address with an empty basis restores.
+// address with an empty basis restores. A build without a service address
+// computes the schedule on the device instead.
 void zet_gebedsdienst(DienstAdres adres);
+// No service at all, whatever the build says (the program built without one).
+void zet_geen_gebedsdienst();
 DienstAdres gebedsdienst();
+// Whether a service is configured: the schedule then comes from it, and
+// mosques can be searched.
+bool heeft_gebedsdienst();
 
 // The value text of a setting in a query: text unchanged, whole number in
 // decimal, fraction in shortest round-trip form; nothing for null.
 std::optional<std::string> query_waarde(const Json& v);
 
 // Today's (or datum's) schedule for the settings in cfg, copied under one hold.
+// From the service when one is configured; else computed on the device for
+// the computed sources (empty for "mawaqit" and unknown sources).
 Tijden fetch_tijden(std::optional<Datum> datum = std::nullopt);
 // The same for explicit settings.
 Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum);
 
-// Mosque items in the service's order; empty on any failure.
+// Mosque items in the service's order; empty on any failure, and at once
+// without a service.
 std::vector<Json> fetch_moskeen(const std::string& zoekterm);
-// Mosque details object; an empty object on any failure.
+// Mosque details object; an empty object on any failure, and at once without a service.
 Json fetch_moskee_details(const std::string& slug);
 
 }  // namespace tervalo

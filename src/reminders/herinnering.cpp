@@ -150,7 +150,13 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
 
 void herinnering_pass(HerinneringThread& thread) {
   const Datum vandaag_ = vandaag();
-  if (vandaag_ != thread.laatste_datum) {
+  const bool nieuwe_dag = vandaag_ != thread.laatste_datum;
+  // A schedule that is missing (no network at login) or left from an earlier
+  // day (a failed fetch after waking from suspend) is fetched again at every
+  // pass until one arrives.
+  const auto datum_tijden = tijden_datum();
+  const bool verouderd = tijden_nu()->empty() || !datum_tijden || *datum_tijden < vandaag_;
+  if (nieuwe_dag || verouderd) {
     Tijden nieuw;
     try {
       if (thread.haal_tijden) nieuw = thread.haal_tijden(vandaag_);
@@ -160,9 +166,11 @@ void herinnering_pass(HerinneringThread& thread) {
     } catch (...) {
       nieuw.clear();
     }
-    if (!nieuw.empty()) tijden_publiceer(std::move(nieuw));
+    if (!nieuw.empty()) tijden_publiceer(std::move(nieuw), vandaag_);
+  }
+  if (nieuwe_dag) {
     notif_verstuurd_leeg();
-    thread.laatste_datum = vandaag_;  // a failed fetch waits for the next date
+    thread.laatste_datum = vandaag_;
   }
 
   const Moment nu = nu_lokaal();

@@ -52,10 +52,11 @@ struct HerinneringThread {
   Kiezer kies;              // willekeurige_kiezer() in the program
 };
 
-// One whole pass at the clock's current time (nu_lokaal): at a new date fetch
-// that date's schedule (published only when not empty; an exception from the
-// fetch counts as empty), empty notif_verstuurd and take the date as the last
-// one whatever the fetch gave; then send what is due on one snapshot of
+// One whole pass at the clock's current time (nu_lokaal): at a new date, and
+// at every pass while tijden is empty or was fetched for an earlier date, fetch
+// today's schedule (published only when not empty; an exception from the
+// fetch counts as empty); at a new date also empty notif_verstuurd and take
+// the date as the last one whatever the fetch gave; then send what is due on one snapshot of
 // tijden with notify_min read afresh under one hold of cfg; then post the
 // floating window's refresh.
 void herinnering_pass(HerinneringThread& thread);

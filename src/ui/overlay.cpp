@@ -291,31 +291,20 @@ QWidget* _maak_overlay() {
   return root;
 }
 
+void bereid_overlay_voor() {
+  // Loading the fonts and the style costs more than making the window: done
+  // on a label that never gets a window of its own.
+  QLabel proef;
+  proef.setFont(theme::font(10, true));
+  proef.setContentsMargins(10, 4, 10, 4);
+  proef.setText(QString::fromLatin1(IDLE_TEKST));
+  proef.ensurePolished();
+  (void)proef.sizeHint();
+  (void)QGuiApplication::primaryScreen();
+}
+
 int start_overlay() {
-  // Override-redirect windows need X11; under Wayland go through XWayland
-  // unless the caller chose a platform.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-  if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) {
-    std::string reden;
-    if (!x_display_bereikbaar(reden)) {
-      std::cerr << "tervalo-widget: geen X-display beschikbaar (" << reden
-                << "); het zwevende venster kan niet worden getoond. Cannot open display."
-                << std::endl;
-      return 1;
-    }
-  }
-  // Window geometry is in screen pixels and fonts in points, as on an
-  // unscaled X display.
-  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING") &&
-      !qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-
-  static int argc = 1;
-  static char naam[] = "tervalo-widget";
-  static char* argv[] = {naam, nullptr};
-  TervaloApp app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);  // the panel closing never ends the program
-
+  auto* app = QCoreApplication::instance();
   QWidget* root = nullptr;
   try {
     root = _maak_overlay();
@@ -325,9 +314,9 @@ int start_overlay() {
     delete g_root.data();
     return 1;
   }
-  QObject::connect(root, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
+  QObject::connect(root, &QObject::destroyed, app, [] { QCoreApplication::exit(0); });
 
-  app.exec();
+  QCoreApplication::exec();
 
   // The loop can only end by the window's destruction; if it ended otherwise,
   // take the window (and its poster) down before the application goes.

@@ -9,9 +9,13 @@ class QMouseEvent;
 
 namespace tervalo {
 
-// Creates the QApplication and the floating window, shows it and runs the
-// event loop until the window is destroyed. Returns the exit status: 0 after
-// a normal quit, 1 when no display could be opened.
+// Loads what the floating window will need (fonts, style) without making a
+// window; on the existing QApplication.
+void bereid_overlay_voor();
+
+// Creates the floating window on the existing QApplication, shows it and runs
+// the event loop until the window is destroyed. Returns the exit status: 0
+// after a normal quit, 1 when the window could not be made.
 int start_overlay();
 
 // Steps 1-8 of start_overlay on an existing QApplication: creates, places and

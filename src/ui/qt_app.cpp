@@ -17,6 +17,22 @@ bool TervaloApp::notify(QObject* ontvanger, QEvent* gebeurtenis) {
   return false;
 }
 
+void zet_gui_omgeving() {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING") &&
+      !qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+std::unique_ptr<TervaloApp> maak_app() {
+  static int argc = 1;
+  static char naam[] = "tervalo-widget";
+  static char* argv[] = {naam, nullptr};
+  auto app = std::make_unique<TervaloApp>(argc, argv);
+  app->setQuitOnLastWindowClosed(false);  // the panel closing never ends the program
+  return app;
+}
+
 bool x_display_bereikbaar(std::string& reden) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -29,6 +30,16 @@ class TervaloApp : public QApplication {
   TervaloApp(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* ontvanger, QEvent* gebeurtenis) override;
 };
+
+// The environment the GUI needs, set before any other thread starts (setenv
+// races with getenv): always X11, also in a Wayland session (through
+// XWayland), since the floating window places itself; geometry in screen
+// pixels unless the user asked for scaling.
+void zet_gui_omgeving();
+
+// The application of the floating window and its panel; the display must be
+// reachable (x_display_bereikbaar), or Qt aborts.
+std::unique_ptr<TervaloApp> maak_app();
 
 // Whether an X display can be opened (with libxcb, loaded at run time so that
 // no X library is linked for it). On failure `reden` says why.

@@ -33,11 +33,13 @@ API in short
         display   False: run the program with DISPLAY (and WAYLAND_DISPLAY) unset, no Xvfb
         start     False: set everything up but start the program later with s.start_programma()
         env       extra environment variables for the program
+        programma the binary to copy and run (default TERVALO_BIN)
 
     Attributes: s.display (":N"), s.prog_dir (copy of the program), s.config_pad, s.home,
                 s.state_dir (stand-in state), s.proc (subprocess.Popen of the program)
 
-    Program:     start_programma(), loopt() -> bool, wacht_op_einde(timeout) -> status,
+    Program:     start_programma(), opdracht(*args) -> CompletedProcess (one run with arguments),
+                 loopt() -> bool, wacht_op_einde(timeout) -> status,
                  afsluiten(timeout) -> status (SIGTERM, then SIGKILL), status (None while running),
                  stderr_tekst(), stdout_tekst()
     Windows:     venster(titel, timeout) -> id (mapped), zoek_vensters(titel) -> [ids],
@@ -309,8 +311,9 @@ class Sessie:
     """One run of the program with its own X server, stand-in, home and program directory."""
 
     def __init__(self, naam="sessie", scherm=(800, 600), config=None, standin=True, regels=None,
-                 display=True, start=True, env=None):
+                 display=True, start=True, env=None, programma=None):
         self.naam = naam
+        self._programma = programma or _env("TERVALO_BIN")
         self.scherm = scherm
         self.xvfb = None
         self.standin = None
@@ -343,7 +346,7 @@ class Sessie:
             f.write(_NOTIFY_SCRIPT.format(python=sys.executable, log=self.meldingen_pad))
         os.chmod(notify, 0o755)
 
-        self.prog = kopieer_programma(_env("TERVALO_BIN"), self.prog_dir)
+        self.prog = kopieer_programma(self._programma, self.prog_dir)
         self.config_pad = os.path.join(self.prog_dir, "config.json")
         if config is not None:
             if isinstance(config, dict):
@@ -387,6 +390,13 @@ class Sessie:
                                      stdout=self._out, stderr=self._err, stdin=subprocess.DEVNULL,
                                      start_new_session=True)
         return self.proc
+
+    def opdracht(self, *args, timeout=30):
+        """Runs the program copy once with these arguments and the session's environment;
+        the subprocess.CompletedProcess (stdout and stderr as text)."""
+        return subprocess.run([self.prog, *args], cwd=self.home, env=self._prog_env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                              timeout=timeout, text=True)
 
     # ---- program --------------------------------------------------------------------------
     @property

@@ -16,6 +16,7 @@
 #include "core/json_text.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "klok_hulp.h"
 #include "standin.h"
 
 using namespace tervalo;
@@ -511,4 +512,39 @@ TEST(GebedsdienstAdres, DefaultsToTheBuildSettings) {
   EXPECT_EQ(gebedsdienst().timeout_s, 3);
   zet_gebedsdienst({});
   standaard_adres();
+}
+
+// Without a service address every schedule is computed on the device and
+// nothing goes out; the mosque search has nothing to ask.
+TEST_F(Gebedsdienst, WithoutAServiceNothingGoesOutAndTimesAreComputed) {
+  tervalo::test::MetTijdzone tz("Europe/Amsterdam");
+  zet_geen_gebedsdienst();
+  EXPECT_FALSE(heeft_gebedsdienst());
+
+  const Tijden tijden = fetch_tijden_met(standaard(), d(2026, 6, 21));
+  EXPECT_EQ(tijden.size(), 6u);
+  for (const char* key : VOLGORDE) EXPECT_TRUE(tijden.count(key)) << key;
+  // the same settings through cfg, as the program reads them
+  cfg_met([](Json& c) { c = standaard(); });
+  EXPECT_EQ(fetch_tijden(d(2026, 6, 21)), tijden);
+
+  struct Geval {
+    const char* wat;
+    Json instellingen;
+  };
+  const Geval leeg[] = {
+      {"mawaqit", met(standaard(), {{"methode", "mawaqit"}, {"moskee", "as-salaam-breda"}})},
+      {"unknown source", met(standaard(), {{"methode", "onbekend"}})},
+      {"text latitude", met(standaard(), {{"lat", "51.5"}})},
+      {"latitude out of range", met(standaard(), {{"lat", 91}})},
+      {"NaN longitude", met(standaard(), {{"lng", std::numeric_limits<double>::quiet_NaN()}})},
+  };
+  for (const auto& g : leeg) EXPECT_TRUE(fetch_tijden_met(g.instellingen, d(2026, 6, 21)).empty()) << g.wat;
+
+  EXPECT_TRUE(fetch_moskeen("tilburg").empty());
+  EXPECT_EQ(fetch_moskee_details("as-salaam-breda"), Json::object());
+  EXPECT_TRUE(s.requests("").empty()) << "a request went out";
+
+  zet_gebedsdienst({s.base_url(), s.ca_path().string(), 2});
+  EXPECT_TRUE(heeft_gebedsdienst());
 }

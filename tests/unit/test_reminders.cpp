@@ -87,7 +87,7 @@ class Herinneringen : public ::testing::Test {
     cfg_met([](Json& c) { c = Json{{"jummah", ""}, {"notify_min", 15}}; });
     zet_klok([this] { return nu_; });
     notif_verstuurd_leeg();
-    tijden_publiceer(DAG);
+    tijden_publiceer(DAG, DONDERDAG);
   }
   void TearDown() override {
     zet_klok({});
@@ -402,12 +402,13 @@ TEST_F(Herinneringen, DateChangeFetchesTheNewDateAndForgetsSentKeys) {
   EXPECT_EQ(verstuurd_.back().titel, "Fajr over 16 min (06:46)");
 }
 
-TEST_F(Herinneringen, FailedFetchKeepsTheOldScheduleAndIsNotRetried) {
-  tijden_publiceer(DAG);
+TEST_F(Herinneringen, FailedFetchIsRetriedAtEveryPassUntilTodaysScheduleArrives) {
   notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
   ophaal_antwoord_ = {};
   auto t = thread(DONDERDAG);
 
+  // after midnight (or waking from a suspend) the fetch fails: yesterday's
+  // schedule stays, the sent keys are forgotten once
   nu_ = om(VRIJDAG, 0, 0, 5);
   herinnering_pass(t);
   EXPECT_EQ(opgehaald_, std::vector<Datum>{VRIJDAG});
@@ -415,19 +416,42 @@ TEST_F(Herinneringen, FailedFetchKeepsTheOldScheduleAndIsNotRetried) {
   EXPECT_TRUE(notif_verstuurd_kopie().empty());
   EXPECT_EQ(t.laatste_datum, VRIJDAG);
 
-  // the old schedule serves the new date, with the new date in the keys
-  for (nu_ = om(VRIJDAG, 6, 0); nu_ < om(VRIJDAG, 7, 0); nu_ += seconds(30)) herinnering_pass(t);
-  EXPECT_EQ(opgehaald_.size(), 1u);
-  EXPECT_EQ(notif_verstuurd_kopie(),
-            (std::set<std::string>{"2026-12-18_fajr_voor", "2026-12-18_fajr_nu"}));
-
-  // a fetch that throws counts as a failed one
-  t.haal_tijden = [](const Datum&) -> Tijden { throw std::runtime_error("geen netwerk"); };
-  nu_ = om(ZATERDAG, 0, 0, 5);
+  // every following pass tries again, a fetch that throws counting as failed
+  t.haal_tijden = [this](const Datum& d) -> Tijden {
+    opgehaald_.push_back(d);
+    throw std::runtime_error("geen netwerk");
+  };
+  nu_ = om(VRIJDAG, 0, 0, 35);
   herinnering_pass(t);
+  EXPECT_EQ(opgehaald_, (std::vector<Datum>{VRIJDAG, VRIJDAG}));
   EXPECT_EQ(*tijden_nu(), DAG);
-  EXPECT_TRUE(notif_verstuurd_kopie().empty());
-  EXPECT_EQ(t.laatste_datum, ZATERDAG);
+
+  // the network is back: today's schedule is published, then no more fetches
+  const Tijden vrijdag = {{"fajr", "06:46"}, {"dhuhr", "12:36"}};
+  t.haal_tijden = [this, vrijdag](const Datum& d) {
+    opgehaald_.push_back(d);
+    return vrijdag;
+  };
+  nu_ = om(VRIJDAG, 0, 1, 5);
+  herinnering_pass(t);
+  EXPECT_EQ(*tijden_nu(), vrijdag);
+  EXPECT_EQ(tijden_datum(), VRIJDAG);
+  nu_ = om(VRIJDAG, 0, 1, 35);
+  herinnering_pass(t);
+  EXPECT_EQ(opgehaald_.size(), 3u);
+}
+
+TEST_F(Herinneringen, EmptyScheduleOfStartUpIsFetchedAgainOnTheSameDay) {
+  tijden_publiceer({}, DONDERDAG);  // started before the network was up
+  ophaal_antwoord_ = DAG;
+  auto t = thread(DONDERDAG);
+  nu_ = om(DONDERDAG, 7, 0);
+  herinnering_pass(t);
+  EXPECT_EQ(opgehaald_, std::vector<Datum>{DONDERDAG});
+  EXPECT_EQ(*tijden_nu(), DAG);
+  nu_ = om(DONDERDAG, 7, 0, 30);
+  herinnering_pass(t);
+  EXPECT_EQ(opgehaald_.size(), 1u);
 }
 
 TEST_F(Herinneringen, RefreshIsPostedOnlyWhileTheWindowExists) {

@@ -1,0 +1,122 @@
+#include "app/opdrachtregel.h"
+
+#include <QCoreApplication>
+
+#include <charconv>
+#include <memory>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+#include "core/config.h"
+#include "core/json_text.h"
+#include "prayer/prayer_service.h"
+#include "prayer/schedule.h"
+
+namespace tervalo {
+namespace {
+
+constexpr const char* GEBRUIK =
+    "Gebruik: tervalo-widget [--times [JJJJ-MM-DD] | --help | --version]\n"
+    "\n"
+    "Zonder opties toont tervalo-widget het zwevende venster met het volgende gebed.\n"
+    "\n"
+    "  --times [JJJJ-MM-DD]  schrijf de gebedstijden van die dag (standaard vandaag) voor de\n"
+    "                        ingestelde plaats en bron als één JSON-object naar de standaarduitvoer\n"
+    "  --help                toon deze hulptekst\n"
+    "  --version             toon de versie\n";
+
+bool cijfers(std::string_view s, int& waarde) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return std::from_chars(s.data(), s.data() + s.size(), waarde).ec == std::errc{};
+}
+
+int fout_gebruik(std::ostream& fout, const std::string& melding) {
+  fout << "tervalo-widget: " << melding << "\n\n" << GEBRUIK;
+  return 2;
+}
+
+// One line: {"fajr": "06:36", "sunrise": "08:41", ...} in the order of the day.
+std::string als_json_regel(const Tijden& tijden) {
+  std::string regel = "{";
+  for (const char* key : VOLGORDE) {
+    auto it = tijden.find(key);
+    if (it == tijden.end()) continue;
+    if (regel.size() > 1) regel += ", ";
+    regel += schrijf_json(Json(key)) + ": " + schrijf_json(Json(it->second));
+  }
+  return regel + "}";
+}
+
+int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fout) {
+  laad_config();
+  // The service is asked over Qt Network, which needs an application object;
+  // a computed schedule needs none.
+  std::unique_ptr<QCoreApplication> app;
+  if (heeft_gebedsdienst()) {
+    static int argc = 1;
+    static char naam[] = "tervalo-widget";
+    static char* argv[] = {naam, nullptr};
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  // Without a date the request is today's, exactly as start-up asks for it.
+  const Tijden tijden = fetch_tijden(datum);
+  if (tijden.empty()) {
+    fout << "tervalo-widget: geen gebedstijden voor "
+         << datum_tekst(datum.value_or(vandaag()))
+         << (heeft_gebedsdienst() ? " (de dienst gaf geen antwoord)"
+                                  : " (deze bron kan niet zonder dienst worden berekend)")
+         << '\n';
+    return 1;
+  }
+  uit << als_json_regel(tijden) << '\n';
+  return 0;
+}
+
+}  // namespace
+
+std::optional<Datum> lees_datum(const char* tekst) {
+  if (tekst == nullptr || std::strlen(tekst) != 10 || tekst[4] != '-' || tekst[7] != '-')
+    return std::nullopt;
+  const std::string_view s(tekst, 10);
+  int j = 0, m = 0, d = 0;
+  if (!cijfers(s.substr(0, 4), j) || !cijfers(s.substr(5, 2), m) || !cijfers(s.substr(8, 2), d))
+    return std::nullopt;
+  const Datum datum{std::chrono::year{j}, std::chrono::month{static_cast<unsigned>(m)},
+                    std::chrono::day{static_cast<unsigned>(d)}};
+  if (!datum.ok() || j < 1) return std::nullopt;
+  return datum;
+}
+
+std::optional<int> voer_opdrachtregel_uit(int argc, const char* const* argv, std::ostream& uit,
+                                          std::ostream& fout) {
+  if (argc <= 1) return std::nullopt;
+  const std::string_view optie = argv[1];
+  if (optie == "--help" || optie == "-h") {
+    if (argc > 2) return fout_gebruik(fout, "--help neemt geen argumenten");
+    uit << GEBRUIK;
+    return 0;
+  }
+  if (optie == "--version") {
+    if (argc > 2) return fout_gebruik(fout, "--version neemt geen argumenten");
+    uit << "tervalo-widget " << VERSION << '\n';
+    return 0;
+  }
+  if (optie == "--times") {
+    if (argc > 3) return fout_gebruik(fout, "--times neemt hoogstens één datum");
+    std::optional<Datum> datum;
+    if (argc == 3) {
+      datum = lees_datum(argv[2]);
+      if (!datum)
+        return fout_gebruik(fout, std::string("\"") + argv[2] +
+                                      "\" is geen geldige datum; gebruik JJJJ-MM-DD, bijvoorbeeld 2026-06-21");
+    }
+    return toon_tijden(datum, uit, fout);
+  }
+  return fout_gebruik(fout, std::string("onbekende optie \"") + argv[1] + "\"");
+}
+
+}  // namespace tervalo
