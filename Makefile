@@ -50,12 +50,21 @@ demo: deps
 	echo "stand-in service on https://127.0.0.1:$(DEMO_PORT); starting the widget"; \
 	./$(BUILD_DEMO)/tervalo-widget
 
-# Start-up figures of the real program against the stand-in on a private Xvfb (bench/startup.py).
-bench: deps
+# Start-up figures of the real program against the stand-in on a private Xvfb (bench/startup.py),
+# its start-up side by side with a Python/Tk script doing the same job (bench/vergelijk_tk.py),
+# and the time to compute one day (bench/bench_berekening).
+bench:
+	@bash scripts/deps.sh python3-tk libbenchmark-dev
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF \
+	  -DTERVALO_BUILD_BENCH=ON \
 	  -DTERVALO_SERVICE_URL=https://127.0.0.1:18445 \
 	  -DTERVALO_GEOCODER_URL=https://127.0.0.1:18445 \
 	  -DTERVALO_EXTRA_CA=$(CURDIR)/build/bench/standin/ca.pem
-	cmake --build build/bench --target tervalo-widget
+	cmake --build build/bench
+	cmake -S . -B build/bench-lokaal $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
+	cmake --build build/bench-lokaal --target tervalo-widget
+	./build/bench/bench/bench_berekening
 	python3 bench/startup.py --bin build/bench/tervalo-widget --port 18445 \
 	  --ca $(CURDIR)/build/bench/standin/ca.pem
+	python3 bench/vergelijk_tk.py --lokaal build/bench-lokaal/tervalo-widget \
+	  --dienst build/bench/tervalo-widget --port 18445 --ca $(CURDIR)/build/bench/standin/ca.pem

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tervalo need.
-# Idempotent and quiet when everything is already present.
+# Idempotent and quiet when everything is already present. Arguments name further packages.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xdotool x11-utils imagemagick
   faketime
 )
+# Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
