@@ -117,8 +117,9 @@ def kopieer_programma(bin_pad, doel_dir):
     tree) into doel_dir; returns the copy's path."""
     prog = os.path.join(doel_dir, "tervalo-widget")
     shutil.copy2(bin_pad, prog)
-    shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(bin_pad)), "tervalo-haal"),
-                 os.path.join(doel_dir, "tervalo-haal"))
+    hulp = os.path.join(os.path.dirname(os.path.abspath(bin_pad)), "tervalo-haal")
+    if os.path.exists(hulp):
+        shutil.copy2(hulp, os.path.join(doel_dir, "tervalo-haal"))
     return prog
 
 

@@ -30,7 +30,8 @@ def referentie(datum, lat, lng, bron):
     pad = os.path.join(BRON, "tests", "unit", "data", "berekening_adhan.json")
     with open(pad, encoding="utf-8") as f:
         for geval in json.load(f)["gevallen"]:
-            if (geval["datum"], geval["lat"], geval["lng"], geval["bron"]) == (datum, lat, lng, bron):
+            if (geval["datum"], geval["lat"], geval["lng"], geval["instellingen"]) == \
+                    (datum, lat, lng, {"methode": bron}):
                 return geval
     return None
 

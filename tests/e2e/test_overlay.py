@@ -144,7 +144,8 @@ class OverlayOpX11(unittest.TestCase):
                 self.assertTrue(s.loopt(), s.stderr_tekst())
                 self.assertTrue(s.zichtbaar(wid))
                 if s.standin:
-                    self.assertEqual(len([v for v in s.verzoeken() if v["path"] == "/api/v1/salaat"]), 1)
+                    # the start-up fetch, then the reminder thread's retries while nothing came
+                    self.assertGreaterEqual(len([v for v in s.verzoeken() if v["path"] == "/api/v1/salaat"]), 1)
 
     def test_met_dienst_toont_gebed(self):
         # Counter-check of the word analysis above: with a prayer ahead the text has two words.

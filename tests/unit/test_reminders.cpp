@@ -199,7 +199,7 @@ TEST_F(Herinneringen, AtTimeWindowIsTheMinuteFromTheTimeOn) {
 // reminder comes twice; sunrise and jummah get none.
 TEST_F(Herinneringen, AWholeDayOfPasses) {
   cfg_zet("jummah", "13:30");
-  tijden_publiceer(DAG);
+  tijden_publiceer(DAG, VRIJDAG);
   keuze_ = 1;
   int verversingen = 0;
   std::vector<GuiTaak> taken;
