@@ -5,8 +5,10 @@ BUILD_DEMO := build/demo
 E2E_PORT   := 18443
 DEMO_PORT  := 18444
 GEN        := -G Ninja
+# make install / make uninstall: the base directory (the user's own, no root needed)
+PREFIX     := $(HOME)/.local
 
-.PHONY: deps run test demo bench clean
+.PHONY: deps run install uninstall test demo bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -15,6 +17,16 @@ run: deps
 	cmake -S . -B $(BUILD_RUN) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
 	cmake --build $(BUILD_RUN)
 	./$(BUILD_RUN)/tervalo-widget
+
+# Builds like `run` and installs for the current user under PREFIX (scripts/install.sh).
+install: deps
+	cmake -S . -B $(BUILD_RUN) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_RUN)
+	bash scripts/install.sh "$(BUILD_RUN)" "$(PREFIX)"
+
+# Removes what install put under PREFIX and the autostart entry; PURGE=1 also the settings.
+uninstall:
+	PURGE="$(PURGE)" bash scripts/uninstall.sh "$(PREFIX)"
 
 # Tests build the program against the local stand-in service (tools/standin).
 test: deps

@@ -6,11 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxkbcommon-x11-0 libxcb-cursor0
+  libnotify-bin
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-noto-core
   python3 openssl
   xvfb xdotool x11-utils imagemagick
+  desktop-file-utils librsvg2-bin
   faketime
 )
 # Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev).

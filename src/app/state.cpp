@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/klok.h"
@@ -26,13 +28,27 @@ std::mutex g_poster_mutex;
 GuiPoster g_poster;
 
 std::filesystem::path exe_dir() {
-  std::error_code ec;
-  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path(ec);
-  return exe.parent_path();
+  try {
+    return programma_pad().parent_path();
+  } catch (const std::exception&) {
+    std::error_code ec;
+    return std::filesystem::current_path(ec);
+  }
 }
 
 }  // namespace
+
+std::filesystem::path _programma_pad_van(const std::filesystem::path& link) {
+  std::error_code ec;
+  auto echt = std::filesystem::canonical(link, ec);
+  if (!ec) return echt;
+  static constexpr std::string_view WEG = " (deleted)";
+  std::string doel = std::filesystem::read_symlink(link).string();
+  if (doel.size() > WEG.size() && doel.ends_with(WEG)) doel.resize(doel.size() - WEG.size());
+  return std::filesystem::canonical(doel);
+}
+
+std::filesystem::path programma_pad() { return _programma_pad_van("/proc/self/exe"); }
 
 std::filesystem::path BASE_DIR() {
   std::lock_guard<std::mutex> hold(g_base_mutex);

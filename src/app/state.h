@@ -26,6 +26,17 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr const char* VERSION = "1.1.1";
 
+// Canonical path of the running executable (every symbolic link resolved, so
+// a program started through a link in a bin directory names its real place),
+// read afresh at each call. Throws std::filesystem::filesystem_error when no
+// program is found there.
+std::filesystem::path programma_pad();
+// The same for an executable link of /proc (tests pass another link). A file
+// replaced while it runs (an install over a running copy) shows in that link
+// as its old place followed by " (deleted)": the program now at that place
+// is the answer.
+std::filesystem::path _programma_pad_van(const std::filesystem::path& link);
+
 // Directory of the running executable, and config.json inside it.
 std::filesystem::path BASE_DIR();
 std::filesystem::path CONFIG_FILE();

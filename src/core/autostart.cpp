@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/state.h"
 #include "core/config.h"
 
 namespace tervalo {
@@ -71,7 +72,7 @@ void zet_autostart(bool actief) {
     return;
   }
   fs::create_directories(bestand.parent_path());  // throws fs::filesystem_error on failure
-  const std::string programma = fs::canonical("/proc/self/exe").string();
+  const std::string programma = programma_pad().string();
   const std::string inhoud =
       "[Desktop Entry]\n"
       "Type=Application\n"

@@ -1,13 +1,17 @@
 // Desktop notifications through notify-send: started directly (no shell),
 // output to /dev/null, never waited for by the caller. Each child is reaped by
 // a small detached thread blocked in waitpid on that one pid, so no zombie is
-// left and no SIGCHLD disposition of the process is touched.
+// left and no SIGCHLD disposition of the process is touched. When the command
+// cannot be started at all (not installed, not executable) the program says so
+// once on stderr and goes on without notifications.
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,7 +58,16 @@ void laat_oogsten(pid_t pid) {
   }
 }
 
+std::atomic<bool> g_start_gemeld{false};
+
+void meld_niet_gestart() {
+  if (g_start_gemeld.exchange(true)) return;
+  std::fputs("tervalo-widget: notify-send kon niet worden gestart; meldingen worden niet getoond\n", stderr);
+}
+
 }  // namespace
+
+void _vergeet_notif_melding() { g_start_gemeld = false; }
 
 void notif(const std::string& titel, const std::string& bericht) {
   try {
@@ -70,7 +83,8 @@ void notif(const std::string& titel, const std::string& bericht) {
 
     pid_t pid = -1;
     if (posix_spawnp(&pid, "notify-send", o.acties(), o.attr(), argv, environ) != 0) {
-      return;  // not found, not executable, no resources: no notification, no report
+      meld_niet_gestart();  // not found, not executable, no resources: no notification
+      return;
     }
     laat_oogsten(pid);
   } catch (...) {

@@ -11,7 +11,11 @@ void loop();
 void start_herinneringen();
 
 // Starts notify-send with the title and body, without a shell, not waited for.
+// The first time it cannot be started, one line on stderr says so; later
+// failures are silent.
 void notif(const std::string& titel, const std::string& bericht);
+// Tests: the next failure to start is reported again.
+void _vergeet_notif_melding();
 
 // The floating window's refresh (update_overlay). The floating window registers
 // it once it exists; after every pass the reminder thread posts a task to the

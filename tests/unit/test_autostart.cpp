@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state.h"
 #include "tempdir.h"
 
 using namespace tervalo;
@@ -299,6 +300,103 @@ TEST_F(Autostart, ExecOfAProgramInAPathWithReservedCharacters) {
                                     "\\\\$programma (1)/tervalo-widget\"";
   EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(verwacht_exec));
   EXPECT_EQ(lees_exec(verwacht_exec), std::vector<std::string>{kopie.string()});
+}
+
+// ---- the program's own path ----------------------------------------------------
+
+// An installed program started through its link in a bin directory, and its
+// file replaced by a new install while it runs: the entry names the program's
+// real place (not the link), and the replacement is no error. The program
+// directory is the real one too.
+TEST_F(Autostart, ExecOfAnInstalledProgramStartedThroughItsLinkAndReplacedWhileRunning) {
+  if (const char* ouder_home = std::getenv("TERVALO_TEST_AUTOSTART_VERVANGEN")) {
+    // The copy: report the start, wait until the parent has replaced the file.
+    const int gestart = std::atoi(std::getenv("TERVALO_TEST_GESTART_FD"));
+    const int verder = std::atoi(std::getenv("TERVALO_TEST_VERDER_FD"));
+    testhulp::schrijf(fs::path(ouder_home) / "base_dir", BASE_DIR().string());
+    char c = 'k';
+    ASSERT_EQ(write(gestart, &c, 1), 1);
+    ASSERT_EQ(read(verder, &c, 1), 1);
+    setenv("HOME", ouder_home, 1);
+    zet_autostart(true);
+    return;
+  }
+  const fs::path lib = home_ / "prefix" / "lib" / "tervalo";
+  const fs::path bin = home_ / "prefix" / "bin";
+  fs::create_directories(lib);
+  fs::create_directories(bin);
+  const fs::path programma = lib / "tervalo-widget";
+  const fs::path link = bin / "tervalo-widget";
+  fs::copy_file(fs::canonical("/proc/self/exe"), programma);
+  fs::create_symlink("../lib/tervalo/tervalo-widget", link);
+
+  int gestart[2], verder[2];
+  ASSERT_EQ(pipe(gestart), 0);
+  ASSERT_EQ(pipe(verder), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERVALO_TEST_AUTOSTART_VERVANGEN", home_.pad().c_str(), 1);
+    setenv("TERVALO_TEST_GESTART_FD", std::to_string(gestart[1]).c_str(), 1);
+    setenv("TERVALO_TEST_VERDER_FD", std::to_string(verder[0]).c_str(), 1);
+    execl(link.c_str(), link.c_str(),
+          "--gtest_filter=Autostart.ExecOfAnInstalledProgramStartedThroughItsLinkAndReplacedWhileRunning",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(gestart[1]);
+  close(verder[0]);
+  char c = 0;
+  const bool kind_loopt = read(gestart[0], &c, 1) == 1;
+  if (kind_loopt) {
+    // A new install: the old file goes, a new one takes its place.
+    fs::remove(programma);
+    fs::copy_file(fs::canonical("/proc/self/exe"), programma);
+    const std::string gezien = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string();
+    EXPECT_EQ(gezien, programma.string() + " (deleted)") << "the running copy's file was not replaced";
+  }
+  EXPECT_EQ(write(verder[1], "v", 1), 1);
+  close(gestart[0]);
+  close(verder[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(kind_loopt);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testhulp::lees(bestand()), inhoud_voor(fs::canonical(programma).string()));
+  EXPECT_EQ(testhulp::lees(home_ / "base_dir"), fs::canonical(lib).string());
+}
+
+TEST(ProgrammaPad, FromTheExecutableLink) {
+  testhulp::TempDir t;
+  fs::create_directories(t / "echt");
+  testhulp::schrijf(t / "echt" / "prog", "x");
+  testhulp::schrijf(t / "echt" / "naam (deleted)", "x");
+  fs::create_directory_symlink(t / "echt", t / "via");
+  const fs::path echt = fs::canonical(t / "echt");
+  struct Geval {
+    std::string doel;            // what the link points at
+    std::optional<fs::path> uit;  // nothing: an error
+  };
+  const std::vector<Geval> tabel = {
+      {(t / "via" / "prog").string(), echt / "prog"},
+      // replaced while running: the program now at the old place
+      {(t / "via" / "prog (deleted)").string(), echt / "prog"},
+      // a file that really has that name
+      {(t / "via" / "naam (deleted)").string(), echt / "naam (deleted)"},
+      // removed and nothing in its place
+      {(t / "echt" / "weg (deleted)").string(), std::nullopt},
+      {(t / "echt" / "weg").string(), std::nullopt},
+  };
+  int n = 0;
+  for (const auto& g : tabel) {
+    const fs::path link = t / ("exe" + std::to_string(n++));
+    fs::create_symlink(g.doel, link);
+    if (g.uit) {
+      EXPECT_EQ(_programma_pad_van(link), *g.uit) << g.doel;
+    } else {
+      EXPECT_THROW(_programma_pad_van(link), fs::filesystem_error) << g.doel;
+    }
+  }
 }
 
 }  // namespace

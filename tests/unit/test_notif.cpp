@@ -1,12 +1,14 @@
 // notify-send as it is started: arguments one by one without a shell, output
 // to /dev/null, every finished child reaped, and a missing command harmless.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,32 @@ class NotifySend : public ::testing::Test {
   std::optional<std::string> oud_path_;
 };
 
+// Descriptor 2 goes to a file while this lives; tekst() gives what was written.
+class VangStderr {
+ public:
+  explicit VangStderr(fs::path pad) : pad_(std::move(pad)) {
+    std::fflush(stderr);
+    oud_ = dup(STDERR_FILENO);
+    const int fd = open(pad_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~VangStderr() {
+    std::fflush(stderr);
+    dup2(oud_, STDERR_FILENO);
+    close(oud_);
+  }
+  std::string tekst() const {
+    std::fflush(stderr);
+    std::ifstream f(pad_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  fs::path pad_;
+  int oud_ = -1;
+};
+
 }  // namespace
 
 TEST_F(NotifySend, TitleAndBodyArriveAsOneArgumentEachUnchanged) {
@@ -201,4 +229,28 @@ TEST_F(NotifySend, MissingOrUnstartableCommandIsHarmless) {
 
   EXPECT_FALSE(fs::exists(dir_ / "gestart"));
   EXPECT_TRUE(wacht_tot([] { return kinderen().empty(); }));
+}
+
+TEST_F(NotifySend, ACommandThatCannotBeStartedIsReportedOnceOnStderr) {
+  _vergeet_notif_melding();
+  VangStderr err(dir_ / "stderr");
+  // a command that starts is no news
+  installeer_opnemer();
+  notif("Asr over 15 min (15:42)", "Bericht");
+  ASSERT_TRUE(wacht_tot([&] { return oproepen().size() == 1; }));
+  EXPECT_EQ(err.tekst(), "");
+
+  // none on PATH any more: two reminders, one line
+  fs::remove(dir_ / "bin" / "notify-send");
+  notif("Asr over 15 min (15:42)", "Bericht");
+  notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");
+  const std::string melding =
+      "tervalo-widget: notify-send kon niet worden gestart; meldingen worden niet getoond\n";
+  EXPECT_EQ(err.tekst(), melding);
+
+  // another kind of failure later says nothing more
+  fs::create_directory(dir_ / "bin" / "notify-send");
+  notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");
+  EXPECT_EQ(err.tekst(), melding);
+  EXPECT_EQ(oproepen().size(), 1u);
 }
