@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/json_text.h"
 #include "prayer/prayer_service.h"

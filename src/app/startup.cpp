@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/opdrachtregel.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
 #include "prayer/prayer_service.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 
 namespace tervalo {

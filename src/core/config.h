@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 
 namespace tervalo {
 

@@ -12,7 +12,7 @@
 // the whole second and then rounded to the nearest minute (30 s and more up).
 #include <optional>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 
 namespace tervalo {

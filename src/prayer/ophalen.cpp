@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "build_config.h"
 #include "core/kindproces.h"
 #include "core/json_text.h"

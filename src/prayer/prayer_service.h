@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 #include "prayer/ophalen.h"
 

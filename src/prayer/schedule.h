@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 
 namespace tervalo {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 
 namespace tervalo {

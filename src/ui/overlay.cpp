@@ -17,7 +17,7 @@
 #include <exception>
 #include <iostream>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/prayer_service.h"

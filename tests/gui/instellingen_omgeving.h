@@ -25,7 +25,7 @@
 #include <string>
 
 #include "../unit/standin.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/geocoder.h"

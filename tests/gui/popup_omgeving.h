@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
 #include "core/json_text.h"

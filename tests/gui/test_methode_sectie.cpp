@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "instellingen_omgeving.h"
 
 using tervalo::Json;

@@ -20,7 +20,7 @@
 
 #include "../unit/standin.h"
 #include "app/afsluiten.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/prayer_service.h"

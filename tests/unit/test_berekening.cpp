@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 #include "klok_hulp.h"
 #include "prayer/berekening.h"

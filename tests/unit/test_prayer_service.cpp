@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "build_config.h"
 #include "core/json_text.h"
 #include "prayer/prayer_service.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/klok.h"
 #include "klok_hulp.h"
 #include "reminders/herinnering.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 
 class QBoxLayout;
 class QHBoxLayout;

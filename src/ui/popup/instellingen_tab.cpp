@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
 #include "core/getal_lezer.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 
 class QButtonGroup;
 class QFrame;

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "build_config.h"
 #include "ui/label.h"
 #include "ui/popup/klikbaar.h"

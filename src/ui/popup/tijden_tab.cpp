@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/schedule.h"
