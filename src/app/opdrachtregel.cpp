@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <charconv>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "core/state.h"
 #include "core/config.h"
+#include "core/getal_lezer.h"
 #include "core/json_text.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
@@ -26,13 +26,6 @@ constexpr const char* GEBRUIK =
     "                        ingestelde plaats en bron als één JSON-object naar de standaarduitvoer\n"
     "  --help                toon deze hulptekst\n"
     "  --version             toon de versie\n";
-
-bool cijfers(std::string_view s, int& waarde) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return std::from_chars(s.data(), s.data() + s.size(), waarde).ec == std::errc{};
-}
 
 int fout_gebruik(std::ostream& fout, const std::string& melding) {
   fout << "tervalo-widget: " << melding << "\n\n" << GEBRUIK;
@@ -82,12 +75,13 @@ std::optional<Datum> lees_datum(const char* tekst) {
   if (tekst == nullptr || std::strlen(tekst) != 10 || tekst[4] != '-' || tekst[7] != '-')
     return std::nullopt;
   const std::string_view s(tekst, 10);
-  int j = 0, m = 0, d = 0;
-  if (!cijfers(s.substr(0, 4), j) || !cijfers(s.substr(5, 2), m) || !cijfers(s.substr(8, 2), d))
-    return std::nullopt;
-  const Datum datum{std::chrono::year{j}, std::chrono::month{static_cast<unsigned>(m)},
-                    std::chrono::day{static_cast<unsigned>(d)}};
-  if (!datum.ok() || j < 1) return std::nullopt;
+  const auto j = lees_cijfers(s.substr(0, 4));
+  const auto m = lees_cijfers(s.substr(5, 2));
+  const auto d = lees_cijfers(s.substr(8, 2));
+  if (!j || !m || !d) return std::nullopt;
+  const Datum datum{std::chrono::year{*j}, std::chrono::month{static_cast<unsigned>(*m)},
+                    std::chrono::day{static_cast<unsigned>(*d)}};
+  if (!datum.ok() || *j < 1) return std::nullopt;
   return datum;
 }
 

@@ -27,7 +27,7 @@ int start_programma() {
   laad_config();
 
   // The login autostart entry is rewritten at every start while the setting is on.
-  if (cfg_aan(cfg_kopie(), "autostart", true)) {
+  if (cfg_aan(cfg_kopie(), sleutel::AUTOSTART, AUTOSTART_STANDAARD)) {
     try {
       zet_autostart(true);
     } catch (const std::exception& e) {

@@ -81,7 +81,7 @@ void zet_autostart(bool actief) {
       "Hidden=false\n"
       "NoDisplay=false\n"
       "X-GNOME-Autostart-enabled=true\n";
-  _schrijf_atomair(bestand, inhoud);
+  schrijf_atomair(bestand, inhoud);
 }
 
 }  // namespace tervalo

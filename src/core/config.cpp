@@ -19,27 +19,6 @@ namespace tervalo {
 
 namespace fs = std::filesystem;
 
-const Json& DEFAULT_CONFIG() {
-  static const Json d = [] {
-    Json c = Json::object();
-    c["stad"] = "Tilburg";
-    c["lat"] = 51.5555;
-    c["lng"] = 5.0913;
-    c["methode"] = "zarvo";
-    c["moskee"] = "";
-    c["moskee_naam"] = "";
-    c["jummah"] = "";
-    c["notify_min"] = 15;
-    c["fajr_angle"] = 9;
-    c["isha_angle"] = 12;
-    c["positie_x"] = -1;
-    c["positie_y"] = -1;
-    c["autostart"] = true;
-    return c;
-  }();
-  return d;
-}
-
 // ---- loading -------------------------------------------------------------------
 
 namespace {
@@ -117,7 +96,7 @@ mode_t huidige_umask() {
 
 }  // namespace
 
-void _schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
+void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
   fs::path pad = pad_in;
   // A symlink to an existing file: replace the file it points at, not the link.
   std::error_code ec;
@@ -182,86 +161,12 @@ void _schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
 }
 
 void schrijf_config(const fs::path& pad, const Json& c) {
-  _schrijf_atomair(pad, schrijf_json(c));
+  schrijf_atomair(pad, schrijf_json(c));
 }
 
 void sla_config_op() {
   // Copied under one hold; the caller must not hold cfg_mutex() itself.
   schrijf_config(CONFIG_FILE(), cfg_kopie());
-}
-
-// ---- typed readers -----------------------------------------------------------------
-
-namespace {
-
-const Json* zoek(const Json& c, const std::string& key) {
-  if (!c.is_object()) return nullptr;
-  auto it = c.find(key);
-  return it == c.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
-bool is_aan(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return false;
-    case Json::value_t::boolean: return v.get<bool>();
-    case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-    case Json::value_t::number_float: return v.get<double>() != 0.0;  // NaN counts as on, -0.0 as off
-    case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-    case Json::value_t::array:
-    case Json::value_t::object: return !v.empty();
-    case Json::value_t::binary: return groot_geheel_cijfers(v).has_value();  // never zero
-    case Json::value_t::discarded:
-    default: return false;
-  }
-}
-
-long long cfg_geheel(const Json& c, const std::string& key, long long fallback) {
-  const Json* v = zoek(c, key);
-  if (!v) return fallback;
-  switch (v->type()) {
-    case Json::value_t::number_integer: return v->get<std::int64_t>();
-    case Json::value_t::number_unsigned: {
-      const auto u = v->get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return fallback;
-      return static_cast<long long>(u);
-    }
-    case Json::value_t::number_float: {
-      const double d = std::trunc(v->get<double>());
-      // [-2^63, 2^63): the doubles that fit a long long exactly
-      if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return fallback;
-      return static_cast<long long>(d);
-    }
-    default: return fallback;  // texts, booleans, null, containers, numbers beyond 64 bits
-  }
-}
-
-double cfg_getal(const Json& c, const std::string& key, double fallback) {
-  const Json* v = zoek(c, key);
-  if (!v) return fallback;
-  switch (v->type()) {
-    case Json::value_t::number_integer: return static_cast<double>(v->get<std::int64_t>());
-    case Json::value_t::number_unsigned: return static_cast<double>(v->get<std::uint64_t>());
-    case Json::value_t::number_float: return v->get<double>();
-    case Json::value_t::binary:
-      if (groot_geheel_cijfers(*v)) return groot_geheel_waarde(*v);
-      return fallback;
-    default: return fallback;
-  }
-}
-
-std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback) {
-  const Json* v = zoek(c, key);
-  if (!v || !v->is_string()) return fallback;
-  return v->get<std::string>();
-}
-
-bool cfg_aan(const Json& c, const std::string& key, bool fallback) {
-  const Json* v = zoek(c, key);
-  if (!v) return fallback;
-  return is_aan(*v);
 }
 
 }  // namespace tervalo

@@ -4,12 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "core/instellingen.h"
 #include "core/state.h"
 
 namespace tervalo {
-
-// The thirteen settings with their defaults, in the file's order.
-const Json& DEFAULT_CONFIG();
 
 // Builds cfg from the defaults and CONFIG_FILE. Never fails.
 void laad_config();
@@ -28,20 +26,6 @@ void schrijf_config(const std::filesystem::path& pad, const Json& c);
 // 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
 // target replaced. The directory is not created. On failure the temporary file
 // is removed, `pad` is untouched, and std::runtime_error says why (strerror).
-void _schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
-
-// "Counts as on/set": false, null, 0, "", [] and {} are off; everything else on.
-bool is_aan(const Json& v);
-
-// Typed readers with fall-backs; a value of another JSON type gives the fall-back.
-// cfg_geheel: whole numbers as they are, fractions truncated toward zero when
-// finite and in range; anything else the fall-back.
-long long cfg_geheel(const Json& c, const std::string& key, long long fallback);
-// cfg_getal: any finite or non-finite JSON number; anything else the fall-back.
-double cfg_getal(const Json& c, const std::string& key, double fallback);
-// cfg_tekst: a JSON text as it is; anything else the fall-back.
-std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback = "");
-// cfg_aan: is_aan of the value; a missing key gives the fall-back.
-bool cfg_aan(const Json& c, const std::string& key, bool fallback);
+void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 }  // namespace tervalo

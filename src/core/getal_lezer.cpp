@@ -1,5 +1,7 @@
 #include "core/getal_lezer.h"
 
+#include <charconv>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +117,16 @@ GelezenGetal lees_getal(std::string_view tekst, std::string_view veld) {
 double strtod_c(const char* tekst, char** eind) {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return strtod_l(tekst, eind, c_locale);
+}
+
+std::optional<int> lees_cijfers(std::string_view tekst) {
+  if (tekst.empty()) return std::nullopt;
+  for (char c : tekst)
+    if (!is_cijfer(c)) return std::nullopt;
+  int waarde = 0;
+  const auto [eind, fout] = std::from_chars(tekst.data(), tekst.data() + tekst.size(), waarde);
+  if (fout != std::errc{} || eind != tekst.data() + tekst.size()) return std::nullopt;
+  return waarde;
 }
 
 }  // namespace tervalo

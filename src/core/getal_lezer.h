@@ -3,6 +3,7 @@
 // optional decimal point, an optional exponent, white space around it allowed
 // and nothing else (no decimal comma, no "nan"/"inf", no hexadecimal, no
 // digit separators). Independent of the locale.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct GelezenGetal {
 
 // `veld` names the field in the description when not empty ("Breedtegraad: ...").
 GelezenGetal lees_getal(std::string_view tekst, std::string_view veld = {});
+
+// A whole number written as decimal digits only (no sign, no space), as in a
+// time text or a date; nothing for anything else or a value beyond int.
+std::optional<int> lees_cijfers(std::string_view tekst);
 
 // strtod in the C locale, whatever locale the program runs in (the GUI
 // toolkit may install one with a decimal comma): correctly rounded, overflow

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/getal_lezer.h"
+#include "core/instellingen.h"
 #include "prayer/schedule.h"
 
 namespace tervalo {
@@ -235,7 +236,7 @@ double lees_hoek(const Json& instellingen, const char* naam, double standaard) {
 
 std::optional<BronParameters> bron_parameters(const Json& instellingen) {
   if (!instellingen.is_object()) return std::nullopt;
-  const auto it = instellingen.find("methode");
+  const auto it = instellingen.find(sleutel::METHODE);
   if (it == instellingen.end() || !it->is_string()) return std::nullopt;
   const std::string& methode = it->get_ref<const std::string&>();
   BronParameters b;
@@ -255,8 +256,8 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen) {
     b.correctie[ASR] = 4;
     b.correctie[MAGHRIB] = 7;
   } else if (methode == "custom") {
-    b.fajr_hoek = lees_hoek(instellingen, "fajr_angle", 9);
-    b.isha_hoek = lees_hoek(instellingen, "isha_angle", 12);
+    b.fajr_hoek = lees_hoek(instellingen, sleutel::FAJR_ANGLE, FAJR_ANGLE_STANDAARD);
+    b.isha_hoek = lees_hoek(instellingen, sleutel::ISHA_ANGLE, ISHA_ANGLE_STANDAARD);
   } else {
     return std::nullopt;
   }

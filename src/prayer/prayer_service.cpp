@@ -52,8 +52,8 @@ bool is_tijd_tekst(const Json& v) {
 Tijden bereken_vandaag(const Json& instellingen, std::optional<Datum> datum) {
   const auto bron = bron_parameters(instellingen);
   if (!bron) return {};
-  const Json& lat = instellingen["lat"];
-  const Json& lng = instellingen["lng"];
+  const Json& lat = instellingen[sleutel::LAT];
+  const Json& lng = instellingen[sleutel::LNG];
   if (!lat.is_number() || !lng.is_number()) return {};
   return bereken_tijden(lat.get<double>(), lng.get<double>(), datum.value_or(vandaag()), *bron);
 }
@@ -74,7 +74,8 @@ Tijden fetch_tijden(std::optional<Datum> datum) {
   Json instellingen = cfg_met([](Json& c) {
     Json kopie = Json::object();
     if (!c.is_object()) return kopie;
-    for (const char* k : {"methode", "lat", "lng", "moskee", "fajr_angle", "isha_angle"}) {
+    for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG, sleutel::MOSKEE, sleutel::FAJR_ANGLE,
+                          sleutel::ISHA_ANGLE}) {
       auto it = c.find(k);
       if (it != c.end()) kopie[k] = *it;
     }
@@ -85,27 +86,27 @@ Tijden fetch_tijden(std::optional<Datum> datum) {
 
 Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   if (!instellingen.is_object()) return {};
-  for (const char* k : {"methode", "lat", "lng"})
+  for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG})
     if (!instellingen.contains(k)) return {};  // no request
 
   if (!heeft_gebedsdienst()) return bereken_vandaag(instellingen, datum);
 
-  const Json& methode = instellingen["methode"];
+  const Json& methode = instellingen[sleutel::METHODE];
   const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
   const bool custom = methode.is_string() && methode.get_ref<const std::string&>() == "custom";
 
   Query q;
   voeg_toe(q, "source", methode);
-  voeg_toe(q, "lat", instellingen["lat"]);
-  voeg_toe(q, "lng", instellingen["lng"]);
+  voeg_toe(q, "lat", instellingen[sleutel::LAT]);
+  voeg_toe(q, "lng", instellingen[sleutel::LNG]);
   if (datum) q.emplace_back("date", datum_tekst(*datum));
   if (mawaqit) {
-    auto m = instellingen.find("moskee");
+    auto m = instellingen.find(sleutel::MOSKEE);
     if (m != instellingen.end() && is_aan(*m)) voeg_toe(q, "mosque", *m);
   }
   if (custom) {
-    voeg_toe(q, "fajr_angle", instellingen.contains("fajr_angle") ? instellingen["fajr_angle"] : Json(9));
-    voeg_toe(q, "isha_angle", instellingen.contains("isha_angle") ? instellingen["isha_angle"] : Json(12));
+    voeg_toe(q, "fajr_angle", instellingen.contains(sleutel::FAJR_ANGLE) ? instellingen[sleutel::FAJR_ANGLE] : Json(FAJR_ANGLE_STANDAARD));
+    voeg_toe(q, "isha_angle", instellingen.contains(sleutel::ISHA_ANGLE) ? instellingen[sleutel::ISHA_ANGLE] : Json(ISHA_ANGLE_STANDAARD));
   }
 
   const auto antwoord = haal_json("/api/v1/salaat", q);

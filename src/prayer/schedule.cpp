@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/getal_lezer.h"
 #include "core/config.h"
 
 namespace tervalo {
@@ -14,26 +15,20 @@ bool is_spatie(char c) {
 }
 
 // A whole number: an optional sign directly before decimal digits, white space
-// around it ignored. Values far beyond any hour or minute are only reported as
-// "too large" so that a long run of digits cannot overflow.
+// around it ignored; nothing for anything else, or for a value beyond any
+// hour or minute that int cannot hold.
 std::optional<long> als_geheel(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && is_spatie(s[b])) ++b;
   while (e > b && is_spatie(s[e - 1])) --e;
-  if (b == e) return std::nullopt;
   bool negatief = false;
-  if (s[b] == '+' || s[b] == '-') {
+  if (b < e && (s[b] == '+' || s[b] == '-')) {
     negatief = s[b] == '-';
     ++b;
   }
-  if (b == e) return std::nullopt;
-  long waarde = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    char c = s[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    if (waarde < 1000000) waarde = waarde * 10 + (c - '0');
-  }
-  return negatief ? -waarde : waarde;
+  const auto waarde = lees_cijfers(s.substr(b, e - b));
+  if (!waarde) return std::nullopt;
+  return negatief ? -static_cast<long>(*waarde) : *waarde;
 }
 
 }  // namespace
@@ -102,7 +97,7 @@ std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tij
 std::optional<VolgendGebed> volgend_gebed() {
   const Moment nu = nu_lokaal();
   const TijdenPtr tijden = tijden_nu();
-  const std::string jummah = cfg_met([](Json& c) { return cfg_tekst(c, "jummah"); });
+  const std::string jummah = cfg_met([](Json& c) { return cfg_tekst(c, sleutel::JUMMAH); });
   return volgend_gebed_op(nu, *tijden, jummah);
 }
 

@@ -41,7 +41,7 @@ void post_verversing() {
 Json notify_min_setting() {
   return cfg_met([](Json& c) -> Json {
     if (!c.is_object()) return nullptr;
-    auto it = c.find("notify_min");
+    auto it = c.find(sleutel::NOTIFY_MIN);
     return it == c.end() ? Json(nullptr) : *it;
   });
 }
@@ -92,8 +92,8 @@ const std::map<std::string, std::string>& MOTIVATIE_NU() {
 double notify_min_van(const Json& waarde) {
   // The program's one reader of numeric settings decides what counts as a number.
   Json record = Json::object();
-  record["notify_min"] = waarde;
-  const double min = cfg_getal(record, "notify_min", NOTIFY_MIN_STANDAARD);
+  record[sleutel::NOTIFY_MIN] = waarde;
+  const double min = cfg_getal(record, sleutel::NOTIFY_MIN, NOTIFY_MIN_STANDAARD);
   return std::isnan(min) ? NOTIFY_MIN_STANDAARD : min;
 }
 

@@ -19,7 +19,6 @@ const std::map<std::string, std::array<std::string, 2>>& MOTIVATIE();
 // At-time reminder text, one per prayer.
 const std::map<std::string, std::string>& MOTIVATIE_NU();
 
-inline constexpr double NOTIFY_MIN_STANDAARD = 15;
 // The notify_min setting in minutes, as cfg_getal reads a number: a JSON
 // number as it is (a fraction too, an infinity too); anything else (a text,
 // null, true/false, an array, an object, a missing key) and NaN give the

@@ -66,8 +66,8 @@ int klem(long long v, long long max) {
 
 std::pair<long long, long long> opgeslagen_positie() {
   return cfg_met([](Json& c) {
-    return std::pair<long long, long long>(cfg_geheel(c, "positie_x", -1),
-                                           cfg_geheel(c, "positie_y", -1));
+    return std::pair<long long, long long>(cfg_geheel(c, sleutel::POSITIE_X, POSITIE_STANDAARD),
+                                           cfg_geheel(c, sleutel::POSITIE_Y, POSITIE_STANDAARD));
   });
 }
 
@@ -223,8 +223,8 @@ void _drag_release(QMouseEvent* e) {
   if (g_drag.moved) {
     const int x = g_root->x(), y = g_root->y();
     cfg_met([x, y](Json& c) {
-      c["positie_x"] = x;
-      c["positie_y"] = y;
+      c[sleutel::POSITIE_X] = x;
+      c[sleutel::POSITIE_Y] = y;
     });
     sla_config_op();  // throws when the file cannot be written; the window stays where it is
   } else {

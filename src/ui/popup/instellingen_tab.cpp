@@ -106,8 +106,8 @@ class InstellingenTab : public QObject {
 
   void reset_positie() {
     cfg_met([](Json& c) {
-      c["positie_x"] = -1;
-      c["positie_y"] = -1;
+      c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
+      c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
     });
     if (!schrijf_config("Positie niet opgeslagen")) return;
     if (QWidget* o = overlay_root()) {
@@ -122,7 +122,7 @@ class InstellingenTab : public QObject {
   }
 
   void toggle_autostart(bool aan) {
-    cfg_zet("autostart", aan);
+    cfg_zet(sleutel::AUTOSTART, aan);
     if (!schrijf_config("Autostart niet opgeslagen")) return;
     try {
       zet_autostart(aan);
@@ -180,20 +180,20 @@ class InstellingenTab : public QObject {
       // An angle that cannot be read is no error: the default, as a whole number.
       const GelezenGetal f = lees_getal(s(sectie_->fajr_tekst()));
       const GelezenGetal i = lees_getal(s(sectie_->isha_tekst()));
-      fajr = f.gelukt() ? Json(f.waarde) : Json(9);
-      isha = i.gelukt() ? Json(i.waarde) : Json(12);
+      fajr = f.gelukt() ? Json(f.waarde) : Json(FAJR_ANGLE_STANDAARD);
+      isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
     }
 
     cfg_met([&](Json& c) {
-      c["stad"] = stad;
-      c["lat"] = lat.waarde;
-      c["lng"] = lng.waarde;
-      c["methode"] = methode;
-      c["jummah"] = jummah;
-      c["moskee"] = moskee;
-      c["moskee_naam"] = moskee_naam;
-      if (fajr) c["fajr_angle"] = *fajr;
-      if (isha) c["isha_angle"] = *isha;
+      c[sleutel::STAD] = stad;
+      c[sleutel::LAT] = lat.waarde;
+      c[sleutel::LNG] = lng.waarde;
+      c[sleutel::METHODE] = methode;
+      c[sleutel::JUMMAH] = jummah;
+      c[sleutel::MOSKEE] = moskee;
+      c[sleutel::MOSKEE_NAAM] = moskee_naam;
+      if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
+      if (isha) c[sleutel::ISHA_ANGLE] = *isha;
     });
     if (!schrijf_config("Instellingen niet opgeslagen")) return;
 
@@ -255,7 +255,7 @@ class InstellingenTab : public QObject {
     // 6-9: location.
     sectie(QStringLiteral("📍 Locatie"));
     const instellingen::InvoerRij stad_rij = instellingen::maak_invoer_rij(
-        QStringLiteral("Stad"), q(instellingen::waarde_tekst(c, "stad")), 12, C_BG2);
+        QStringLiteral("Stad"), q(instellingen::waarde_tekst(c, sleutel::STAD)), 12, C_BG2);
     QHBoxLayout* sh = stad_rij.lay;
     stad_ = stad_rij.invoer;
     stad_->setObjectName(QStringLiteral("stad_invoer"));
@@ -268,10 +268,10 @@ class InstellingenTab : public QObject {
     connect(zoek, &QPushButton::clicked, this, [this] { klik::veilig("stad zoeken", [&] { zoek_stad(); }); });
 
     lat_ = invoer_rij(QStringLiteral("Breedtegraad"),
-                      q(instellingen::waarde_tekst(c, "lat")));
+                      q(instellingen::waarde_tekst(c, sleutel::LAT)));
     lat_->setObjectName(QStringLiteral("lat_invoer"));
     lng_ = invoer_rij(QStringLiteral("Lengtegraad"),
-                      q(instellingen::waarde_tekst(c, "lng")));
+                      q(instellingen::waarde_tekst(c, sleutel::LNG)));
     lng_->setObjectName(QStringLiteral("lng_invoer"));
 
     // 10: status line.

@@ -94,14 +94,14 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   setObjectName(QStringLiteral("methode_sectie"));
   bus_->doel = this;
 
-  methode_ = cfg_tekst(c, "methode", "");
-  moskee_id_ = cfg_tekst(c, "moskee", "");
-  jummah_ = instellingen::waarde_tekst(c, "jummah");
-  const QString regel = cfg_aan(c, "moskee_naam", false)
-                            ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, "moskee_naam"))
+  methode_ = cfg_tekst(c, sleutel::METHODE, "");
+  moskee_id_ = cfg_tekst(c, sleutel::MOSKEE, "");
+  jummah_ = instellingen::waarde_tekst(c, sleutel::JUMMAH);
+  const QString regel = cfg_aan(c, sleutel::MOSKEE_NAAM, false)
+                            ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM))
                             : QString();
-  const QString fajr = q(instellingen::waarde_tekst(c, "fajr_angle", "9"));
-  const QString isha = q(instellingen::waarde_tekst(c, "isha_angle", "12"));
+  const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, std::to_string(FAJR_ANGLE_STANDAARD)));
+  const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, std::to_string(ISHA_ANGLE_STANDAARD)));
 
   // 1. The row of method choices.
   auto* rij = new QWidget;
@@ -128,20 +128,20 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   QFrame* custom = maak_paneel("custom_frame");
   auto* custom_lay = static_cast<QVBoxLayout*>(custom->layout());
   plaats(custom_lay, maak_label(QStringLiteral("Berekeningshoeken:"), C_WIT, C_PANEEL, 9), 0, 4, false);
-  auto hoek_rij = [&](const QString& tekst, const QString& waarde, const char* std_waarde,
+  auto hoek_rij = [&](const QString& tekst, const QString& waarde, int std_waarde,
                       const char* naam) {
     const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, 6, C_PANEEL);
     QLineEdit* e = r.invoer;
     e->setObjectName(QLatin1String(naam));
     QHBoxLayout* h = r.lay;
-    h->addWidget(maak_label(QStringLiteral("  (standaard: %1)").arg(QLatin1String(std_waarde)), C_GRIJS,
+    h->addWidget(maak_label(QStringLiteral("  (standaard: %1)").arg(std_waarde), C_GRIJS,
                             C_PANEEL, 8));
     h->addStretch(1);
     plaats(custom_lay, r.rij, 2, 2, true);
     return e;
   };
-  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, "9", "fajr_invoer");
-  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, "12", "isha_invoer");
+  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, FAJR_ANGLE_STANDAARD, "fajr_invoer");
+  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, ISHA_ANGLE_STANDAARD, "isha_invoer");
   plaats(custom_lay, maak_label(QStringLiteral("Hogere hoek = vroegere Fajr / latere Isha"), C_GRIJS, C_PANEEL, 8),
          4, 0, false);
   custom_houder_ = plaats(tab, custom, 0, 4, true);

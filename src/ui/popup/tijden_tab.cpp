@@ -80,10 +80,10 @@ void _vul_tijden_tab(QWidget* frame) {
   const Datum vandaag_ = datum_van(nu);
   const TijdenPtr tijden = tijden_nu();
   const Json c = cfg_kopie();
-  const std::string methode = cfg_tekst(c, "methode");
-  const std::string moskee_naam = cfg_tekst(c, "moskee_naam");
-  const std::string stad = cfg_tekst(c, "stad");
-  const std::string jummah = cfg_tekst(c, "jummah");
+  const std::string methode = cfg_tekst(c, sleutel::METHODE);
+  const std::string moskee_naam = cfg_tekst(c, sleutel::MOSKEE_NAAM);
+  const std::string stad = cfg_tekst(c, sleutel::STAD);
+  const std::string jummah = cfg_tekst(c, sleutel::JUMMAH);
 
   const std::optional<VolgendGebed> volgend = volgend_gebed_op(nu, *tijden, jummah);
   const std::string volgende_key = volgend ? volgend->key : std::string();
