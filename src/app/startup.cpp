@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/enkele_instantie.h"
 #include "app/opdrachtregel.h"
 #include "core/state.h"
 #include "core/autostart.h"
@@ -23,6 +24,18 @@ namespace tervalo {
 int start_programma() {
   // Set before any other thread exists: setenv races with getenv and tzset.
   zet_gui_omgeving();
+
+  // One widget per display and program directory. A second start ends here,
+  // before it has read or written anything; the lock is held until the
+  // process ends.
+  const InstantieSlot slot = neem_instantie_slot();
+  if (slot.uitslag() == Instantie::draait_al) {
+    std::cerr << "tervalo-widget: Tervalo draait al." << std::endl;
+    return 0;
+  }
+  if (slot.uitslag() == Instantie::onbewaakt)
+    std::cerr << "tervalo-widget: geen slot tegen een tweede start (" << slot.fout()
+              << "); het programma start zonder." << std::endl;
 
   laad_config();
 
