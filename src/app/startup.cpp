@@ -27,17 +27,17 @@ int start_programma() {
     }
   }
 
-  // 3. today's schedule (empty on failure)
-  tijden_publiceer(fetch_tijden());
+  // 3-6. The application object comes first: fetching runs on Qt Network.
+  return start_overlay([] {
+    // 3. today's schedule (empty on failure)
+    tijden_publiceer(fetch_tijden());
 
-  // 4. reminders
-  start_herinneringen();
+    // 4. reminders
+    start_herinneringen();
 
-  // 5.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-
-  // 6. floating window and event loop
-  return start_overlay();
+    // 5.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });  // 6. floating window and event loop
 }
 
 }  // namespace tervalo

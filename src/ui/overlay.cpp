@@ -291,7 +291,7 @@ QWidget* _maak_overlay() {
   return root;
 }
 
-int start_overlay() {
+int start_overlay(const std::function<void()>& voor_venster) {
   // Override-redirect windows need X11; under Wayland go through XWayland
   // unless the caller chose a platform.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -315,6 +315,7 @@ int start_overlay() {
   static char* argv[] = {naam, nullptr};
   TervaloApp app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the panel closing never ends the program
+  if (voor_venster) voor_venster();
 
   QWidget* root = nullptr;
   try {

@@ -1,5 +1,6 @@
 #pragma once
 // The floating window.
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -9,10 +10,12 @@ class QMouseEvent;
 
 namespace tervalo {
 
-// Creates the QApplication and the floating window, shows it and runs the
-// event loop until the window is destroyed. Returns the exit status: 0 after
-// a normal quit, 1 when no display could be opened.
-int start_overlay();
+// Creates the QApplication, runs voor_venster (the start-up steps that need
+// the application object but come before the window: fetching does), then
+// creates the floating window, shows it and runs the event loop until the
+// window is destroyed. Returns the exit status: 0 after a normal quit, 1 when
+// no display could be opened.
+int start_overlay(const std::function<void()>& voor_venster = {});
 
 // Steps 1-8 of start_overlay on an existing QApplication: creates, places and
 // shows the floating window and arms its first tick; no event loop. Used by
