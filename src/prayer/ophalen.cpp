@@ -46,8 +46,8 @@ using Belofte = std::shared_ptr<std::promise<Uitslag>>;
 struct Uitwisseling {
   Verzoek verzoek;
   Belofte belofte;
-  QNetworkAccessManager* manager = nullptr;
-  std::optional<QSslConfiguration> ssl;  // only with an extra CA
+  std::optional<QSslConfiguration> extra;  // trusting the extra CA alone; none without one
+  bool met_extra = false;                  // this attempt trusts the extra CA, not the system
   int omleidingen = 0;
   std::string body;
   bool te_groot = false;
@@ -155,8 +155,8 @@ class Netwerk : public QObject {
     u->verzoek = v;
     u->belofte = belofte;
     try {
-      u->manager = manager(v.extra_ca);
-      if (!v.extra_ca.isEmpty()) u->ssl = ssl_configuratie(v.extra_ca);
+      if (!v.extra_ca.isEmpty()) u->extra = extra_configuratie(v.extra_ca);
+      u->met_extra = u->extra.has_value();
       stuur(u);
     } catch (const std::exception&) {
       beantwoord(*u, {{{}, OphaalFout::netwerk}, 0});
@@ -185,11 +185,19 @@ class Netwerk : public QObject {
   // Redirects are followed here rather than by Qt, which takes a 3xx without
   // a Location for a failed redirect and loses its body. Each one must lead
   // to https, whatever the origin's scheme.
-  static void klaar(QNetworkReply* reply, const std::shared_ptr<Uitwisseling>& u) {
+  void klaar(QNetworkReply* reply, const std::shared_ptr<Uitwisseling>& u) {
     reply->deleteLater();
     if (!u->te_groot && reply->isOpen()) lees(reply, *u);
     Uitslag uitslag;
     uitslag.antwoord.fout = soort(*reply, *u);
+    if (uitslag.antwoord.fout == OphaalFout::tls_niet_vertrouwd && u->met_extra) {
+      // The extra CA does not vouch for this server: the system store next.
+      // The handshake failed, so no request went out yet.
+      u->met_extra = false;
+      u->ssl_fouten.clear();
+      stuur(u);
+      return;
+    }
     if (uitslag.antwoord.gelukt()) {
       if (const auto naar = omleiding(*reply)) {
         if (naar->scheme() != QLatin1String("https") || naar->host().isEmpty()) {
@@ -200,6 +208,7 @@ class Netwerk : public QObject {
           u->verzoek.url = *naar;
           u->body.clear();
           u->ssl_fouten.clear();
+          u->met_extra = u->extra.has_value();
           stuur(u);
           return;
         }
@@ -213,7 +222,7 @@ class Netwerk : public QObject {
     beantwoord(*u, std::move(uitslag));
   }
 
-  static void stuur(const std::shared_ptr<Uitwisseling>& u) {
+  void stuur(const std::shared_ptr<Uitwisseling>& u) {
     const Verzoek& v = u->verzoek;
     QNetworkRequest r(v.url);
     r.setTransferTimeout(v.timeout_ms);
@@ -222,15 +231,15 @@ class Netwerk : public QObject {
     r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto& [naam, waarde] : v.headers) r.setRawHeader(naam, waarde);
-    if (u->ssl) r.setSslConfiguration(*u->ssl);
+    if (u->met_extra) r.setSslConfiguration(*u->extra);
 
-    QNetworkReply* reply = u->manager->get(r);
+    QNetworkReply* reply = manager(u->met_extra ? v.extra_ca : QString())->get(r);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, u] {
       if (!u->te_groot) lees(reply, *u);
     });
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                      [u](const QList<QSslError>& fouten) { u->ssl_fouten += fouten; });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, u] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, u] {
       try {
         klaar(reply, u);
       } catch (const std::exception&) {
@@ -239,30 +248,28 @@ class Netwerk : public QObject {
     });
   }
 
-  // One manager per extra CA, so that a connection kept open under one trust
-  // setting is never reused under another.
+  // One manager per trust setting (the system store, or one extra CA file),
+  // so that a connection kept open under one is never reused under another.
   QNetworkAccessManager* manager(const QString& extra_ca) {
     auto it = managers_.find(extra_ca);
     if (it == managers_.end()) it = managers_.emplace(extra_ca, new QNetworkAccessManager(this)).first;
     return it->second;
   }
 
-  // The system store plus the extra CA file, read afresh for every exchange.
-  // Adding to the default configuration would stop the system store from
-  // being consulted (Qt loads it on demand only while no CA was set), so the
-  // system's certificates are listed once and taken along. A file without a
-  // certificate leaves the system store alone.
-  QSslConfiguration ssl_configuratie(const QString& extra_ca) {
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+  // The extra CA file (read afresh for every exchange) as the only trusted
+  // CA; nothing when the file holds no certificate. Qt consults the system
+  // store only while no CA is set on a configuration, and listing the
+  // system's certificates along with it would cost some 3 MiB and 0.15 s, so
+  // the two are tried in turn instead: the extra CA first, then the system.
+  static std::optional<QSslConfiguration> extra_configuratie(const QString& extra_ca) {
     const QList<QSslCertificate> extra = QSslCertificate::fromPath(extra_ca, QSsl::Pem);
-    if (extra.isEmpty()) return c;
-    if (!systeem_) systeem_ = QSslConfiguration::systemCaCertificates();
-    c.setCaCertificates(*systeem_ + extra);
+    if (extra.isEmpty()) return std::nullopt;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setCaCertificates(extra);
     return c;
   }
 
   std::map<QString, QNetworkAccessManager*> managers_;
-  std::optional<QList<QSslCertificate>> systeem_;
 };
 
 // The network thread and its object, made at the first exchange and kept for

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -254,9 +255,14 @@ TEST_F(Ophalen, HostNameIsVerified) {
 
 // The extra CA is trusted besides the system store, not instead of it. Checked in a
 // mount namespace of this process's own, where a directory holding one stand-in's CA
-// stands in for /etc/ssl/certs. Needs root, and a process without other threads yet
-// (ctest runs each test in a process of its own); skipped otherwise.
+// stands in for /etc/ssl/certs. Needs root, and a process without other threads yet;
+// skipped otherwise.
 TEST(SysteemOpslag, StaysTrustedBesideTheExtraCa) {
+  // A mount namespace is a thread's own: with the network thread running already, it
+  // would go on seeing the real store.
+  const auto draden = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                    std::filesystem::directory_iterator());
+  if (draden != 1) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
   if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
   // private first, so that nothing mounted here reaches the rest of the machine
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
