@@ -3,11 +3,10 @@
 stand-in service. Prints one line per figure:
 
   start_tot_zichtbaar_s       process start -> floating window mapped (X MapState IsViewable)
-  dienst_antwoord_s           one schedule request to the stand-in (fresh TLS connection, curl)
+  dienst_antwoord_s           one schedule request to the stand-in (fresh TLS connection)
   vaste_pauze_s               the start-up sequence's fixed pause before the window is made
   opstart_eigen_s             start_tot_zichtbaar - vaste_pauze - dienst_antwoord (target <= 0.3)
   piek_rss_mib                VmHWM of the process at the end of the run (target <= 32)
-  hulp_piek_rss_mib           peak RSS of the fetch helper tervalo-haal over one request
   pss_mib, anon_mib           for context: proportional set size and anonymous memory at that time
   cpu_idle_s_per_min          utime+stime over the idle period, scaled to one minute (target <= 0.05)
 
@@ -71,27 +70,6 @@ def dienst_tijd(port, ca):
         d = time.monotonic() - t
         beste = d if beste is None else min(beste, d)
     return beste
-
-
-def hulp_piek_rss_mib(bin_pad, port, ca, standin):
-    """Peak RSS of the fetch helper over one request, read while it is still alive: the answer
-    is made larger than the pipe, so the helper waits in its final write until it is read.
-    (A child's ru_maxrss would include the pages of this Python process it was forked from.)"""
-    hulp = os.path.join(os.path.dirname(os.path.abspath(bin_pad)), "tervalo-haal")
-    standin.regels({"search": {"json": [{"lat": "51.5", "lon": "5.0", "pad": "x" * 1024}] * 256}})
-    try:
-        proc = subprocess.Popen([hulp, "10", ca, f"https://127.0.0.1:{port}/search?q=x"],
-                                stdout=subprocess.PIPE)
-        time.sleep(2)  # the exchange with the local stand-in takes milliseconds
-        if proc.poll() is not None:
-            raise RuntimeError("tervalo-haal ended before its answer was read")
-        piek = status_veld(proc.pid, "VmHWM") / 1024.0
-        proc.stdout.read()
-        if proc.wait() != 0:
-            raise RuntimeError(f"tervalo-haal failed with status {proc.returncode}")
-        return piek
-    finally:
-        standin.regels({})
 
 
 def geheugen_kib(pid):
@@ -166,7 +144,6 @@ def main():
         standin = harness.Standin(args.port, os.path.join(tmp, "standin"), args.ca,
                                   os.path.join(tmp, "standin.log"))
         dienst = dienst_tijd(args.port, args.ca)
-        hulp_rss = hulp_piek_rss_mib(args.bin, args.port, args.ca, standin)
         tijden, rss_lijst = [], []
         cpu = None
         for i in range(args.runs):
@@ -185,8 +162,6 @@ def main():
         print(f"opstart_eigen_s {mediaan - PAUZE_S - dienst:.3f}  (target <= 0.3)")
         rss, pss, anon = max(rss_lijst)
         print(f"piek_rss_mib {rss:.1f}  (target <= 32)")
-        print(f"hulp_piek_rss_mib {hulp_rss:.1f}  (the fetch helper, a separate process that lives "
-              "only for one request)")
         print(f"pss_mib {pss:.1f}  (shared library pages divided among their users)")
         print(f"anon_mib {anon:.1f}  (heap and stacks: the rest of the RSS is library and font files)")
         if cpu is not None:

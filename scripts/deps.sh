@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxkbcommon-x11-0 libxcb-cursor0
   libnotify-bin
-  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
+  ca-certificates nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-noto-core
   python3 openssl

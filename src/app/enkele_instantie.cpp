@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/state.h"
+#include "core/state.h"
 
 namespace tervalo {
 namespace fs = std::filesystem;

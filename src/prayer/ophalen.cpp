@@ -1,134 +1,403 @@
 #include "prayer/ophalen.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QString>
+#include <QThread>
+#include <QUrl>
 
-#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <exception>
+#include <future>
+#include <map>
+#include <memory>
 
-#include "core/state.h"
-#include "build_config.h"
-#include "core/kindproces.h"
 #include "core/json_text.h"
-
-extern char** environ;
 
 namespace tervalo {
 namespace {
 
-constexpr const char* HULP_NAAM = "tervalo-haal";
-
-std::mutex g_programma_mutex;
-std::string g_programma;  // set by zet_haal_programma; empty: search
-
-bool uitvoerbaar(const std::string& pad) { return !pad.empty() && ::access(pad.c_str(), X_OK) == 0; }
-
-// Closes a descriptor once, on every path.
-struct Fd {
-  int fd = -1;
-  ~Fd() { sluit(); }
-  void sluit() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+// What a call hands to the network thread.
+struct Verzoek {
+  QUrl url;
+  QList<std::pair<QByteArray, QByteArray>> headers;
+  int timeout_ms = 1000;
+  QString extra_ca;  // empty: the system store only
 };
 
-int wacht_op(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+// What comes back: the answer, and for an unclassified failure Qt's code.
+struct Uitslag {
+  HttpAntwoord antwoord;
+  int qt_code = 0;
+};
+
+using Belofte = std::shared_ptr<std::promise<Uitslag>>;
+
+// One exchange under way: its request (the address moves with each
+// redirect), the redirects followed, and what has come of the current answer.
+struct Uitwisseling {
+  Verzoek verzoek;
+  Belofte belofte;
+  std::optional<QSslConfiguration> extra;  // trusting the extra CA alone; none without one
+  bool met_extra = false;                  // this attempt trusts the extra CA, not the system
+  int omleidingen = 0;
+  std::string body;
+  bool te_groot = false;
+  QList<QSslError> ssl_fouten;
+  bool beantwoord = false;
+};
+
+bool is_http_status_fout(QNetworkReply::NetworkError e) {
+  // The codes Qt gives for an HTTP error status; the server did answer.
+  switch (e) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+      return true;
+    default:
+      return false;
   }
-  return status;
+}
+
+OphaalFout tls_soort(const QList<QSslError>& fouten) {
+  bool niet_vertrouwd = false, verkeerde_naam = false, verlopen = false;
+  for (const QSslError& f : fouten) {
+    switch (f.error()) {
+      case QSslError::UnableToGetIssuerCertificate:
+      case QSslError::UnableToGetLocalIssuerCertificate:
+      case QSslError::UnableToVerifyFirstCertificate:
+      case QSslError::SelfSignedCertificate:
+      case QSslError::SelfSignedCertificateInChain:
+      case QSslError::CertificateUntrusted:
+      case QSslError::CertificateRejected:
+      case QSslError::InvalidCaCertificate:
+        niet_vertrouwd = true;
+        break;
+      case QSslError::HostNameMismatch:
+        verkeerde_naam = true;
+        break;
+      case QSslError::CertificateExpired:
+      case QSslError::CertificateNotYetValid:
+        verlopen = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (niet_vertrouwd) return OphaalFout::tls_niet_vertrouwd;
+  if (verkeerde_naam) return OphaalFout::tls_verkeerde_naam;
+  if (verlopen) return OphaalFout::tls_verlopen;
+  return OphaalFout::tls;
+}
+
+OphaalFout soort(const QNetworkReply& reply, const Uitwisseling& u) {
+  if (u.te_groot) return OphaalFout::te_groot;
+  const QNetworkReply::NetworkError e = reply.error();
+  switch (e) {
+    case QNetworkReply::NoError:
+      return OphaalFout::geen;
+    case QNetworkReply::HostNotFoundError:
+      return OphaalFout::naam_onbekend;
+    case QNetworkReply::ConnectionRefusedError:
+      return OphaalFout::geweigerd;
+    case QNetworkReply::SslHandshakeFailedError:
+      return tls_soort(u.ssl_fouten);
+    // Nothing here aborts but for a body over the cap, so a cancelled
+    // exchange is one that the transfer time-out ended.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+      return OphaalFout::time_out;
+    case QNetworkReply::RemoteHostClosedError:
+      return OphaalFout::verbroken;
+    default:
+      break;
+  }
+  // The status is not looked at: an error status with its whole body is an answer.
+  if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && is_http_status_fout(e))
+    return OphaalFout::geen;
+  return OphaalFout::netwerk;
+}
+
+// Where a redirect points, resolved against the address it came from; nothing
+// for any other answer (a 3xx without a Location is an answer like any other).
+std::optional<QUrl> omleiding(const QNetworkReply& reply) {
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+    return std::nullopt;
+  const QByteArray naar = reply.rawHeader("Location").trimmed();
+  if (naar.isEmpty()) return std::nullopt;
+  return reply.url().resolved(QUrl::fromEncoded(naar, QUrl::TolerantMode));
+}
+
+// Owns the network access managers; lives in the network thread, and so do
+// all replies.
+class Netwerk : public QObject {
+ public:
+  void haal(const Verzoek& v, const Belofte& belofte) {
+    auto u = std::make_shared<Uitwisseling>();
+    u->verzoek = v;
+    u->belofte = belofte;
+    try {
+      if (!v.extra_ca.isEmpty()) u->extra = extra_configuratie(v.extra_ca);
+      u->met_extra = u->extra.has_value();
+      stuur(u);
+    } catch (const std::exception&) {
+      beantwoord(*u, {{{}, OphaalFout::netwerk}, 0});
+    }
+  }
+
+ private:
+  static void beantwoord(Uitwisseling& u, Uitslag uitslag) {
+    if (u.beantwoord) return;
+    u.beantwoord = true;
+    u.belofte->set_value(std::move(uitslag));
+  }
+
+  // Reads what has arrived; past MAX_BODY the exchange is aborted.
+  static void lees(QNetworkReply* reply, Uitwisseling& u) {
+    const QByteArray deel = reply->readAll();
+    if (u.body.size() + static_cast<std::size_t>(deel.size()) > MAX_BODY) {
+      u.te_groot = true;
+      u.body.clear();
+      reply->abort();  // emits finished at once
+      return;
+    }
+    u.body.append(deel.constData(), static_cast<std::size_t>(deel.size()));
+  }
+
+  // Redirects are followed here rather than by Qt, which takes a 3xx without
+  // a Location for a failed redirect and loses its body. Each one must lead
+  // to https, whatever the origin's scheme.
+  void klaar(QNetworkReply* reply, const std::shared_ptr<Uitwisseling>& u) {
+    reply->deleteLater();
+    if (!u->te_groot && reply->isOpen()) lees(reply, *u);
+    Uitslag uitslag;
+    uitslag.antwoord.fout = soort(*reply, *u);
+    if (uitslag.antwoord.fout == OphaalFout::tls_niet_vertrouwd && u->met_extra) {
+      // The extra CA does not vouch for this server: the system store next.
+      // The handshake failed, so no request went out yet.
+      u->met_extra = false;
+      u->ssl_fouten.clear();
+      stuur(u);
+      return;
+    }
+    if (uitslag.antwoord.gelukt()) {
+      if (const auto naar = omleiding(*reply)) {
+        if (naar->scheme() != QLatin1String("https") || naar->host().isEmpty()) {
+          uitslag.antwoord.fout = OphaalFout::onveilige_omleiding;
+        } else if (++u->omleidingen > MAX_OMLEIDINGEN) {
+          uitslag.antwoord.fout = OphaalFout::te_veel_omleidingen;
+        } else {
+          u->verzoek.url = *naar;
+          u->body.clear();
+          u->ssl_fouten.clear();
+          u->met_extra = u->extra.has_value();
+          stuur(u);
+          return;
+        }
+      }
+    }
+    if (uitslag.antwoord.gelukt()) {
+      uitslag.antwoord.body = std::move(u->body);
+    } else {
+      uitslag.qt_code = static_cast<int>(reply->error());
+    }
+    beantwoord(*u, std::move(uitslag));
+  }
+
+  void stuur(const std::shared_ptr<Uitwisseling>& u) {
+    const Verzoek& v = u->verzoek;
+    QNetworkRequest r(v.url);
+    r.setTransferTimeout(v.timeout_ms);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No cookies kept or sent: each exchange stands alone.
+    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (const auto& [naam, waarde] : v.headers) r.setRawHeader(naam, waarde);
+    if (u->met_extra) r.setSslConfiguration(*u->extra);
+
+    QNetworkReply* reply = manager(u->met_extra ? v.extra_ca : QString())->get(r);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, u] {
+      if (!u->te_groot) lees(reply, *u);
+    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [u](const QList<QSslError>& fouten) { u->ssl_fouten += fouten; });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, u] {
+      try {
+        klaar(reply, u);
+      } catch (const std::exception&) {
+        beantwoord(*u, {{{}, OphaalFout::netwerk}, 0});
+      }
+    });
+  }
+
+  // One manager per trust setting (the system store, or one extra CA file),
+  // so that a connection kept open under one is never reused under another.
+  QNetworkAccessManager* manager(const QString& extra_ca) {
+    auto it = managers_.find(extra_ca);
+    if (it == managers_.end()) it = managers_.emplace(extra_ca, new QNetworkAccessManager(this)).first;
+    return it->second;
+  }
+
+  // The extra CA file (read afresh for every exchange) as the only trusted
+  // CA; nothing when the file holds no certificate. Qt consults the system
+  // store only while no CA is set on a configuration, and listing the
+  // system's certificates along with it would cost some 3 MiB and 0.15 s, so
+  // the two are tried in turn instead: the extra CA first, then the system.
+  static std::optional<QSslConfiguration> extra_configuratie(const QString& extra_ca) {
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(extra_ca, QSsl::Pem);
+    if (extra.isEmpty()) return std::nullopt;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setCaCertificates(extra);
+    return c;
+  }
+
+  std::map<QString, QNetworkAccessManager*> managers_;
+};
+
+// The network thread and its object, made at the first exchange and kept for
+// the life of the process (which ends with _Exit: nothing to tear down).
+Netwerk* netwerk() {
+  static Netwerk* const n = [] {
+    auto* draad = new QThread;
+    draad->setObjectName(QStringLiteral("tervalo-netwerk"));
+    auto* obj = new Netwerk;
+    obj->moveToThread(draad);
+    draad->start();
+    return obj;
+  }();
+  return n;
+}
+
+std::optional<std::pair<QByteArray, QByteArray>> kopregel(const std::string& h) {
+  const auto dubbelepunt = h.find(':');
+  if (dubbelepunt == std::string::npos || dubbelepunt == 0) return std::nullopt;
+  auto begin = h.find_first_not_of(" \t", dubbelepunt + 1);
+  if (begin == std::string::npos) begin = h.size();
+  return std::make_pair(QByteArray(h.data(), static_cast<qsizetype>(dubbelepunt)),
+                        QByteArray(h.data() + begin, static_cast<qsizetype>(h.size() - begin)));
+}
+
+// Whether Qt will send the request target (path and query) exactly as
+// written. It removes "." and ".." segments and decodes escaped letters and
+// digits; an address it would change is not sent at all.
+bool gaat_letterlijk(const std::string& url, const QUrl& u) {
+  const auto na_schema = url.find("://");
+  if (na_schema == std::string::npos) return false;
+  const auto begin = url.find_first_of("/?#", na_schema + 3);
+  std::string doel = begin == std::string::npos ? std::string() : url.substr(begin);
+  doel = doel.substr(0, doel.find('#'));
+  if (doel.empty() || doel.front() == '?') doel.insert(0, "/");
+  QUrl kopie = u;
+  if (kopie.path().isEmpty()) kopie.setPath(QStringLiteral("/"));
+  const QByteArray qt = kopie.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority |
+                                        QUrl::RemoveFragment | QUrl::FullyEncoded |
+                                        QUrl::NormalizePathSegments);
+  return qt == QByteArray(doel.data(), static_cast<qsizetype>(doel.size()));
+}
+
+Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
+                 const std::vector<std::string>& headers) {
+  // Without an application object the thread's event loop would never run.
+  if (QCoreApplication::instance() == nullptr) return {{{}, OphaalFout::geen_toepassing}, 0};
+
+  Verzoek v;
+  v.url = QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())),
+                            QUrl::StrictMode);
+  const QString schema = v.url.scheme();
+  if (!v.url.isValid() || v.url.host().isEmpty() ||
+      (schema != QLatin1String("https") && schema != QLatin1String("http")) ||
+      !gaat_letterlijk(url, v.url))
+    return {{{}, OphaalFout::ongeldig_adres}, 0};
+  for (const auto& h : headers) {
+    auto paar = kopregel(h);
+    if (!paar) return {{{}, OphaalFout::ongeldig_adres}, 0};
+    v.headers.append(std::move(*paar));
+  }
+  const long s = adres.timeout_s < 1 ? 1 : (adres.timeout_s > INT_MAX / 1000 ? INT_MAX / 1000 : adres.timeout_s);
+  v.timeout_ms = static_cast<int>(s * 1000);
+  v.extra_ca = QString::fromStdString(adres.extra_ca);
+
+  auto belofte = std::make_shared<std::promise<Uitslag>>();
+  auto toekomst = belofte->get_future();
+  Netwerk* n = netwerk();
+  if (!QMetaObject::invokeMethod(n, [n, v, belofte] { n->haal(v, belofte); }, Qt::QueuedConnection))
+    return {{{}, OphaalFout::netwerk}, 0};
+  return toekomst.get();
+}
+
+std::string fout_tekst(OphaalFout f, const DienstAdres& adres, int qt_code) {
+  switch (f) {
+    case OphaalFout::geen: return "geen fout";
+    case OphaalFout::geen_toepassing: return "er is geen Qt-toepassing";
+    case OphaalFout::ongeldig_adres: return "ongeldig adres";
+    case OphaalFout::naam_onbekend: return "naam niet gevonden";
+    case OphaalFout::geweigerd: return "verbinding geweigerd";
+    case OphaalFout::tls_niet_vertrouwd: return "TLS: certificaat niet vertrouwd";
+    case OphaalFout::tls_verkeerde_naam: return "TLS: certificaat niet voor deze naam";
+    case OphaalFout::tls_verlopen: return "TLS: certificaat verlopen of nog niet geldig";
+    case OphaalFout::tls: return "TLS-handshake mislukt";
+    case OphaalFout::time_out:
+      return "time-out: " + std::to_string(adres.timeout_s < 1 ? 1 : adres.timeout_s) +
+             " s niets ontvangen";
+    case OphaalFout::te_groot: return "antwoord groter dan 8 MiB";
+    case OphaalFout::onveilige_omleiding: return "omleiding naar een adres zonder https geweigerd";
+    case OphaalFout::te_veel_omleidingen:
+      return "meer dan " + std::to_string(MAX_OMLEIDINGEN) + " omleidingen";
+    case OphaalFout::verbroken: return "verbinding verbroken voor het antwoord compleet was";
+    case OphaalFout::netwerk: return "netwerkfout (Qt-code " + std::to_string(qt_code) + ")";
+  }
+  return "onbekende fout";
+}
+
+// The address as far as it may be shown: scheme, host, port and path, never
+// the query (it holds the user's place and search texts) nor any user info.
+std::string toonbaar_adres(const std::string& url) {
+  const QUrl u = QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())),
+                                   QUrl::TolerantMode);
+  if (u.host().isEmpty()) return "(ongeldig adres)";
+  return u.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString();
+}
+
+void meld(const std::string& url, const std::string& wat) {
+  const std::string regel =
+      "tervalo-widget: ophalen van " + toonbaar_adres(url) + " mislukt: " + wat + "\n";
+  std::fwrite(regel.data(), 1, regel.size(), stderr);
 }
 
 }  // namespace
 
-std::vector<std::string> haal_argumenten(const std::string& programma, const std::string& url,
-                                         const HttpOpties& opties) {
-  std::vector<std::string> argv{programma, std::to_string(opties.timeout_s), opties.extra_ca, url};
-  argv.insert(argv.end(), opties.headers.begin(), opties.headers.end());
-  return argv;
-}
-
-std::string haal_programma() {
-  {
-    std::lock_guard<std::mutex> hold(g_programma_mutex);
-    if (!g_programma.empty()) return g_programma;
-  }
-  if (std::string naast = (BASE_DIR() / HULP_NAAM).string(); uitvoerbaar(naast)) return naast;
-  if (uitvoerbaar(build::HAAL_PROGRAMMA)) return build::HAAL_PROGRAMMA;
-  return {};
-}
-
-void zet_haal_programma(std::string pad) {
-  std::lock_guard<std::mutex> hold(g_programma_mutex);
-  g_programma = std::move(pad);
-}
-
-std::optional<std::string> haal_body(const std::string& url, const HttpOpties& opties) {
-  const std::string programma = haal_programma();
-  if (programma.empty()) {
-    static std::once_flag gemeld;
-    std::call_once(gemeld, [] {
-      std::fprintf(stderr, "tervalo-widget: hulpprogramma %s niet gevonden naast het programma; "
-                           "er worden geen tijden opgehaald\n", HULP_NAAM);
-    });
-    return std::nullopt;
-  }
-
-  // Close-on-exec, so no other child started meanwhile keeps the write end
-  // open (the read below ends only when every write end is closed).
-  int pijp[2];
-  if (::pipe2(pijp, O_CLOEXEC) != 0) return std::nullopt;
-  Fd lees{pijp[0]}, schrijf{pijp[1]};
-
-  // The helper dies of SIGPIPE when nobody reads its answer any more.
-  SpawnOpties o;
-  if (!o.ok() || !o.naar_null(STDIN_FILENO, O_RDONLY) || !o.kopie(schrijf.fd, STDOUT_FILENO) ||
-      !o.naar_null(STDERR_FILENO, O_WRONLY))
-    return std::nullopt;
-
-  std::vector<std::string> argumenten = haal_argumenten(programma, url, opties);
-  std::vector<char*> argv;
-  for (auto& a : argumenten) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  if (posix_spawn(&pid, programma.c_str(), o.acties(), o.attr(), argv.data(), environ) != 0)
-    return std::nullopt;
-  schrijf.sluit();
-
-  std::string body;
-  bool te_groot = false;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(lees.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (body.size() + static_cast<size_t>(n) > MAX_BODY) {
-      te_groot = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    body.append(buf, static_cast<size_t>(n));
-  }
-  lees.sluit();
-  const int status = wacht_op(pid);
-  if (te_groot || status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return body;
+HttpAntwoord http_get(const std::string& url, const DienstAdres& adres,
+                      const std::vector<std::string>& headers) {
+  Uitslag u = voer_uit(url, adres, headers);
+  if (!u.antwoord.gelukt()) meld(url, fout_tekst(u.antwoord.fout, adres, u.qt_code));
+  return std::move(u.antwoord);
 }
 
 std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
                                                     std::vector<std::string> headers) {
-  HttpOpties opties;
-  opties.timeout_s = adres.timeout_s;
-  opties.extra_ca = adres.extra_ca;
-  opties.headers = std::move(headers);
-  auto body = haal_body(url, opties);
-  if (!body) return std::nullopt;
-  return lees_json(*body);
+  HttpAntwoord a = http_get(url, adres, headers);
+  if (!a.gelukt()) return std::nullopt;
+  auto json = lees_json(a.body);
+  if (!json) meld(url, "antwoord is geen JSON");
+  return json;
 }
 
 }  // namespace tervalo

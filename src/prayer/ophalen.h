@@ -1,8 +1,9 @@
 #pragma once
-// Fetching for both web clients. The HTTPS exchange itself runs in a short-lived
-// helper program (tervalo-haal, see prayer/http.h), so the long-running widget
-// never loads libcurl and its TLS libraries; this side starts it, reads the
-// body from its standard output and reaps it.
+// Fetching for both web clients: one HTTPS GET at a time per calling thread,
+// over Qt Network. The exchanges run on one network thread of their own,
+// started at the first exchange; a call posts its request there and blocks
+// its own thread until the answer is in. The calling thread's event loop (the
+// GUI thread's too) never runs meanwhile. A QCoreApplication must exist.
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -19,11 +20,14 @@ namespace tervalo {
 // More than any answer of either service; a longer body is a failure.
 inline constexpr std::size_t MAX_BODY = 8u * 1024u * 1024u;
 
+// At most this many redirects are followed, each to an https address.
+inline constexpr int MAX_OMLEIDINGEN = 10;
+
 // Where a client sends its requests and what it trusts.
 struct DienstAdres {
   std::string basis;     // origin, e.g. https://host[:port], no trailing slash
-  std::string extra_ca;  // extra CA file trusted besides the system store; empty for none
-  long timeout_s = 10;   // connection time-out and the longest wait for data
+  std::string extra_ca;  // extra CA file (PEM) trusted besides the system store; empty for none
+  long timeout_s = 10;   // longest wait for data, connecting included; none for the whole exchange
 };
 
 // A client's address, replaceable at run time (tests); an empty base address
@@ -55,32 +59,42 @@ class AdresInstelling {
   std::optional<DienstAdres> gezet_;
 };
 
-struct HttpOpties {
-  long timeout_s = 10;
-  std::string extra_ca;
-  std::vector<std::string> headers;  // "Name: value"
+// Why an exchange gave no body.
+enum class OphaalFout {
+  geen,
+  geen_toepassing,      // no QCoreApplication (yet, or any more)
+  ongeldig_adres,       // not a well-formed http(s) URL
+  naam_onbekend,        // the host name does not resolve
+  geweigerd,            // connection refused
+  tls_niet_vertrouwd,   // certificate not signed by a trusted CA
+  tls_verkeerde_naam,   // certificate not made out to the host
+  tls_verlopen,         // certificate expired or not yet valid
+  tls,                  // any other failure of the TLS handshake
+  time_out,             // timeout_s without a byte, connecting included
+  te_groot,             // body over MAX_BODY
+  onveilige_omleiding,  // redirect to an address other than https
+  te_veel_omleidingen,  // more than MAX_OMLEIDINGEN redirects
+  verbroken,            // connection closed before the answer was complete
+  netwerk,              // any other failure of the transfer
 };
 
-// The helper's command line: tervalo-haal TIMEOUT_S EXTRA_CA URL [HEADER...]
-// (EXTRA_CA may be empty). It writes the body to standard output and exits
-// with status 0, or exits with another status on any failure.
-std::vector<std::string> haal_argumenten(const std::string& programma, const std::string& url,
-                                         const HttpOpties& opties);
+struct HttpAntwoord {
+  std::string body;  // only when fout is geen
+  OphaalFout fout = OphaalFout::geen;
+  bool gelukt() const { return fout == OphaalFout::geen; }
+};
 
-// The helper program: set explicitly, else "tervalo-haal" in the program's
-// directory (BASE_DIR, beside the running executable), else the one in the build tree the program was built in; empty
-// when none of them is executable.
-std::string haal_programma();
-// Sets the helper program (tests); an empty path brings back the search above.
-void zet_haal_programma(std::string pad);
+// GET url (its text goes out as written: path and query are not re-encoded)
+// with the address's time-out and CA and the given extra headers ("Name:
+// value"). Redirects are followed to https addresses only; the certificate is
+// verified. Whatever the HTTP status, the body is the answer. On a failure
+// one line naming its kind and the address (without the query) goes to
+// standard error. Blocks the calling thread; safe on any thread.
+HttpAntwoord http_get(const std::string& url, const DienstAdres& adres,
+                      const std::vector<std::string>& headers = {});
 
-// GET url through the helper: the body, or nothing when the helper cannot be
-// started, fails, is killed, or writes more than MAX_BODY bytes (it is then
-// stopped). The HTTP status is not looked at. The helper is always reaped.
-std::optional<std::string> haal_body(const std::string& url, const HttpOpties& opties);
-
-// GET url with the address's time-out and CA (and the given extra headers)
-// and read the body as JSON; nothing on any failure or for a body that is not JSON.
+// http_get, then the body read as JSON; nothing on any failure or for a body
+// that is not JSON (which gets its line on standard error as well).
 std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
                                                     std::vector<std::string> headers = {});
 

@@ -1,5 +1,6 @@
 #pragma once
 // The floating window.
+#include <functional>
 #include <string>
 #include <utility>
 

@@ -113,13 +113,9 @@ def artifacts_dir():
 
 
 def kopieer_programma(bin_pad, doel_dir):
-    """Copies the program and its fetch helper (tervalo-haal, beside it in the build
-    tree) into doel_dir; returns the copy's path."""
+    """Copies the program into doel_dir; returns the copy's path."""
     prog = os.path.join(doel_dir, "tervalo-widget")
     shutil.copy2(bin_pad, prog)
-    hulp = os.path.join(os.path.dirname(os.path.abspath(bin_pad)), "tervalo-haal")
-    if os.path.exists(hulp):
-        shutil.copy2(hulp, os.path.join(doel_dir, "tervalo-haal"))
     return prog
 
 

@@ -69,9 +69,11 @@ TEST_F(Geocoder, UserAgentAndNoOtherHeaderOfItsOwn) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].header_count("User-Agent"), 1u);
   EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0");
-  // Host and libcurl's "Accept: */*" besides it, nothing else.
-  ASSERT_EQ(r[0].headers.size(), 3u);
-  EXPECT_EQ(r[0].header("Accept"), "*/*");
+  // Besides it only what Qt sends of its own accord.
+  for (const auto& [naam, waarde] : r[0].headers)
+    EXPECT_TRUE(naam == "Host" || naam == "Connection" || naam == "Accept-Encoding" ||
+                naam == "Accept-Language" || naam == "User-Agent")
+        << naam << ": " << waarde;
   EXPECT_TRUE(r[0].header("Host"));
 }
 

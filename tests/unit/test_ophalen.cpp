@@ -1,106 +1,422 @@
-// Fetching through the helper program: its command line, the body passed on
-// byte for byte, every failure of the helper as "nothing", and no child left
-// behind. Stand-in helpers are small shell scripts.
+// Fetching over Qt Network against the local stand-in: the body and the
+// request text byte for byte, headers, redirects, certificates, the body cap,
+// time-outs per wait for data, threads, and one line on standard error for
+// every kind of failure.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <netinet/in.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "prayer/ophalen.h"
+#include "standin.h"
 #include "tempdir.h"
 
 using namespace tervalo;
-using testhulp::TempDir;
+using tervalo::test::Standin;
 
 namespace {
 
+// Prints how long a call took (no assertion: ctest's TIMEOUT bounds the run).
+class Stopwatch {
+ public:
+  explicit Stopwatch(std::string wat) : wat_(std::move(wat)) {}
+  ~Stopwatch() {
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::printf("[ duration ] %s: %.2f s\n", wat_.c_str(), s);
+  }
+
+ private:
+  std::string wat_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+DienstAdres adres_van(const Standin& s, long timeout_s = 5) {
+  return DienstAdres{s.base_url(), s.ca_path().string(), timeout_s};
+}
+
+// A loopback listener that never accepts: the kernel completes the TCP
+// handshake into the backlog, and the TLS handshake never starts.
+class StilleLuisteraar {
+ public:
+  StilleLuisteraar() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("listener failed");
+    port_ = ntohs(a.sin_port);
+  }
+  ~StilleLuisteraar() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class Ophalen : public ::testing::Test {
  protected:
-  void TearDown() override {
-    zet_haal_programma("");
-    // every helper was reaped: this process has no child left
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-  }
-  // Installs a shell script as the helper program.
-  void helper(const std::string& script) {
-    const auto pad = dir / "helper";
-    testhulp::schrijf(pad, "#!/bin/sh\n" + script + "\n");
-    ::chmod(pad.c_str(), 0700);
-    zet_haal_programma(pad.string());
-  }
-  TempDir dir;
+  Standin s;
 };
 
 }  // namespace
 
-TEST_F(Ophalen, ArgumentsGoOneByOneAndTheBodyComesBackByteForByte) {
-  helper(R"(for a in "$@"; do printf '%s|' "$a"; done; printf 'x\000\377y')");
-  HttpOpties o;
-  o.timeout_s = 7;
-  o.extra_ca = "/a dir/ca $HOME.pem";
-  o.headers = {"User-Agent: t/1.0", "X: `id`; $(id) | *"};
-  const auto body = haal_body("https://h:1/p?q=a+b&r=%27", o);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(*body, "7|/a dir/ca $HOME.pem|https://h:1/p?q=a+b&r=%27|User-Agent: t/1.0|"
-                   "X: `id`; $(id) | *|" + std::string("x\0\xffy", 4));
+// ---- what goes out and what comes back -----------------------------------------------
 
-  o.extra_ca.clear();
-  o.headers.clear();
-  EXPECT_EQ(haal_body("u", o), "7||u|x" + std::string("\0\xffy", 3));
+TEST_F(Ophalen, BodyOfAnyStatusComesBackByteForByte) {
+  const std::string lichaam("{\"a\": \"\xc3\xa9\"}\r\n\0 \x7f~", 19);
+  for (int status : {200, 201, 302, 404, 500, 503}) {
+    s.set_rule("salaat", {{"status", status}, {"body", lichaam}});
+    const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+    ASSERT_TRUE(a.gelukt()) << status;
+    EXPECT_EQ(a.body, lichaam) << status;
+  }
+  s.set_rule("salaat", {{"body", ""}});
+  const auto leeg = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+  EXPECT_TRUE(leeg.gelukt());
+  EXPECT_EQ(leeg.body, "");
 }
 
-TEST_F(Ophalen, EveryFailureOfTheHelperIsNothing) {
-  const std::string grens = std::to_string(MAX_BODY);
-  struct Geval {
-    const char* wat;
-    std::string script;
-    bool gelukt;
+TEST_F(Ophalen, PathAndQueryGoOutAsWritten) {
+  const std::string q = form_encode({{"q", "é moskee"}, {"x", "1e+16"}, {"y", "~a.b_c-d"}});
+  const std::vector<std::pair<std::string, std::string>> gevallen = {
+      {"/api/v1/masaajid?" + q, "/api/v1/masaajid"},
+      {"/api/v1/masaajid/" + pad_segment("a b/é"), "/api/v1/masaajid/a%20b%2F%C3%A9"},
+      {"/api/v1/masaajid/" + pad_segment("..."), "/api/v1/masaajid/..."},
+      {"/api/v1/masaajid/", "/api/v1/masaajid/"},
   };
-  const Geval gevallen[] = {
-      {"exit 0, empty body", "exit 0", true},
-      {"exit 1 after a body", "printf '{}'; exit 1", false},
-      {"usage error", "exit 2", false},
-      {"killed", "printf '{}'; kill -9 $$", false},
-      {"body of exactly the limit", "head -c " + grens + " /dev/zero", true},
-      {"body one byte over the limit", "head -c " + std::to_string(MAX_BODY + 1) + " /dev/zero",
-       false},
-      {"endless body", "exec cat /dev/zero", false},
-  };
-  for (const auto& g : gevallen) {
-    helper(g.script);
-    const auto body = haal_body("https://h/", {});
-    EXPECT_EQ(body.has_value(), g.gelukt) << g.wat;
-    if (body && g.script.rfind("head", 0) == 0) {
-      EXPECT_EQ(body->size(), MAX_BODY) << g.wat;
-    }
+  for (const auto& [achter, pad] : gevallen) {
+    s.clear_requests();
+    http_get(s.base_url() + achter, adres_van(s));
+    const auto r = s.requests();
+    ASSERT_EQ(r.size(), 1u) << achter;
+    EXPECT_EQ(r[0].method, "GET");
+    EXPECT_EQ(r[0].path, pad);
+    EXPECT_EQ(r[0].query, achter.find('?') == std::string::npos ? "" : q);
   }
+  EXPECT_EQ(q, "q=%C3%A9+moskee&x=1e%2B16&y=~a.b_c-d");
 
-  zet_haal_programma((dir / "no-such-helper").string());
-  EXPECT_FALSE(haal_body("https://h/", {}));
-  testhulp::schrijf(dir / "not-executable", "#!/bin/sh\nprintf '{}'\n");
-  zet_haal_programma((dir / "not-executable").string());
-  EXPECT_FALSE(haal_body("https://h/", {}));
+  // Qt would send these changed ("/api/v1" for the first): they are not sent at all.
+  s.clear_requests();
+  for (const char* achter : {"/api/v1/masaajid/..", "/api/v1/masaajid/.", "/a/%2E%2E/b", "/%7E"})
+    EXPECT_EQ(http_get(s.base_url() + achter, adres_van(s)).fout, OphaalFout::ongeldig_adres)
+        << achter;
+  EXPECT_TRUE(s.requests().empty());
+}
+
+TEST_F(Ophalen, OnlyQtsOwnHeadersBesidesTheCallers) {
+  ASSERT_TRUE(http_get(s.base_url() + "/search?q=x", adres_van(s)).gelukt());
+  ASSERT_TRUE(
+      http_get(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"})
+          .gelukt());
+  const auto r = s.requests();
+  ASSERT_EQ(r.size(), 2u);
+  // What Qt sends of its own accord; no cookie, no header of this program.
+  const std::set<std::string> van_qt = {"Host", "Connection", "Accept-Encoding",
+                                        "Accept-Language", "User-Agent"};
+  for (const auto& verzoek : r)
+    for (const auto& [naam, waarde] : verzoek.headers)
+      EXPECT_TRUE(van_qt.count(naam)) << naam << ": " << waarde;
+  EXPECT_EQ(r[0].header("Host"), "127.0.0.1:" + std::to_string(s.port()));
+  EXPECT_EQ(r[0].header_count("User-Agent"), 1u);
+  EXPECT_EQ(r[0].header("User-Agent")->find("tervalo"), std::string::npos);
+  EXPECT_EQ(r[1].header_count("User-Agent"), 1u);
+  EXPECT_EQ(r[1].header("User-Agent"), "tervalo-widget/1.0");
 }
 
 TEST_F(Ophalen, JsonIsReadFromTheBody) {
-  helper(R"(printf '{"a": [1, NaN]}')");
-  const auto j = http_get_json("https://h/", DienstAdres{"https://h", "", 3});
+  s.set_rule("salaat", {{"body", "{\"a\": [1, NaN]}"}});
+  const auto j = http_get_json(s.base_url() + "/api/v1/salaat", adres_van(s));
   ASSERT_TRUE(j);
   EXPECT_EQ((*j)["a"][0], 1);
-  helper("printf 'not json'");
-  EXPECT_FALSE(http_get_json("https://h/", DienstAdres{"https://h", "", 3}));
+  s.set_rule("salaat", {{"body", "niet json"}});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(http_get_json(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tervalo-widget: ophalen van " + s.base_url() +
+                "/api/v1/salaat mislukt: antwoord is geen JSON\n");
 }
 
-TEST(HaalProgramma, DefaultsToTheHelperOfThisBuild) {
-  zet_haal_programma("");
-  const std::string p = haal_programma();
-  EXPECT_EQ(std::filesystem::path(p).filename(), "tervalo-haal");
-  EXPECT_EQ(::access(p.c_str(), X_OK), 0);
+// ---- redirects ----------------------------------------------------------------------------
+
+TEST_F(Ophalen, RedirectsToHttpsAreFollowedWithTheHeaders) {
+  s.set_rules({{"masaajid", {{"redirect", "/direct/api/v1/masaajid/as-salaam-breda"}}},
+               {"search", {{"status", 301},
+                           {"redirect", s.base_url() + "/direct/search?q=Tilburg&format=json"}}}});
+  const auto relatief = http_get(s.base_url() + "/api/v1/masaajid?q=x", adres_van(s));
+  ASSERT_TRUE(relatief.gelukt());
+  EXPECT_NE(relatief.body.find("\"jumua\": \"13:15\""), std::string::npos) << relatief.body;
+
+  const auto absoluut =
+      http_get(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"});
+  ASSERT_TRUE(absoluut.gelukt());
+  EXPECT_NE(absoluut.body.find("51.5555"), std::string::npos) << absoluut.body;
+  const auto r = s.requests("/direct/search");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].query, "q=Tilburg&format=json");
+  EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0");
+}
+
+TEST_F(Ophalen, RedirectsThatAreRefused) {
+  struct Geval {
+    const char* wat;
+    std::string naar;
+    OphaalFout fout;
+  };
+  const std::string poort = std::to_string(s.port());
+  const Geval gevallen[] = {
+      {"to plain http", "http://127.0.0.1:" + poort + "/direct/api/v1/salaat",
+       OphaalFout::onveilige_omleiding},
+      {"to a file", "file:///etc/hostname", OphaalFout::onveilige_omleiding},
+      {"to another scheme", "ftp://127.0.0.1:" + poort + "/", OphaalFout::onveilige_omleiding},
+      {"endless", "/api/v1/salaat", OphaalFout::te_veel_omleidingen},
+  };
+  for (const auto& g : gevallen) {
+    s.clear_requests();
+    s.set_rule("salaat", {{"redirect", g.naar}});
+    const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+    EXPECT_EQ(a.fout, g.fout) << g.wat;
+    EXPECT_EQ(a.body, "") << g.wat;
+    // the first request, and for the endless one the redirects allowed
+    EXPECT_EQ(s.requests().size(), g.fout == OphaalFout::te_veel_omleidingen
+                                        ? static_cast<size_t>(MAX_OMLEIDINGEN) + 1
+                                        : 1u)
+        << g.wat;
+  }
+}
+
+// ---- the body cap -----------------------------------------------------------------------------
+
+TEST_F(Ophalen, BodyUpToTheCap) {
+  s.set_rule("salaat", {{"body", std::string(MAX_BODY, 'x')}});
+  const auto precies = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
+  ASSERT_TRUE(precies.gelukt());
+  EXPECT_EQ(precies.body.size(), MAX_BODY);
+  s.set_rule("salaat", {{"body", std::string(MAX_BODY + 1, 'x')}});
+  const auto te_groot = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
+  EXPECT_EQ(te_groot.fout, OphaalFout::te_groot);
+  EXPECT_EQ(te_groot.body, "");
+}
+
+// ---- certificates ---------------------------------------------------------------------------
+
+TEST_F(Ophalen, CertificateTrustedOnlyThroughTheExtraCa) {
+  Standin ander;
+  const std::string url = s.base_url() + "/api/v1/salaat";
+  DienstAdres a = adres_van(s);
+  a.extra_ca = ander.ca_path().string();  // another stand-in's CA
+  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  a.extra_ca.clear();  // the system store alone
+  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  a.extra_ca = (s.state_dir() / "does-not-exist.pem").string();  // unreadable: system store only
+  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  EXPECT_TRUE(s.requests().empty());  // no request got through the handshake
+  // Its own CA, also right after the refusals with the same host and port.
+  EXPECT_TRUE(http_get(url, adres_van(s)).gelukt());
+  a.extra_ca = ander.ca_path().string();
+  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+}
+
+TEST_F(Ophalen, HostNameIsVerified) {
+  // Listening on every address, with a certificate for 127.0.0.1 and localhost only:
+  // 127.0.0.2 reaches the same server under a name the certificate does not hold.
+  Standin overal(Standin::Opties{0, "", "0.0.0.0"});
+  const std::string poort = std::to_string(overal.port());
+  EXPECT_TRUE(http_get("https://127.0.0.1:" + poort + "/search?q=x", adres_van(overal)).gelukt());
+  EXPECT_TRUE(http_get("https://localhost:" + poort + "/search?q=x", adres_van(overal)).gelukt());
+  EXPECT_EQ(http_get("https://127.0.0.2:" + poort + "/search?q=x", adres_van(overal)).fout,
+            OphaalFout::tls_verkeerde_naam);
+  EXPECT_EQ(overal.requests().size(), 2u);
+}
+
+// The extra CA is trusted besides the system store, not instead of it. Checked in a
+// mount namespace of this process's own, where a directory holding one stand-in's CA
+// stands in for /etc/ssl/certs. Needs root, and a process without other threads yet;
+// skipped otherwise.
+TEST(SysteemOpslag, StaysTrustedBesideTheExtraCa) {
+  // A mount namespace is a thread's own: with the network thread running already, it
+  // would go on seeing the real store.
+  const auto draden = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                    std::filesystem::directory_iterator());
+  if (draden != 1) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
+  // private first, so that nothing mounted here reaches the rest of the machine
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "mounts not private: " << std::strerror(errno);
+  Standin systeem, extra;
+  testhulp::TempDir opslag;
+  std::filesystem::copy_file(systeem.ca_path(), opslag / "systeem.pem");
+  {
+    // the hashed names under which OpenSSL looks a CA up
+    std::vector<std::string> args = {"openssl", "rehash", opslag.pad().string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, "openssl", nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(::mount(opslag.pad().c_str(), "/etc/ssl/certs", nullptr, MS_BIND, nullptr), 0)
+      << std::strerror(errno);
+
+  const std::string url = systeem.base_url() + "/search?q=x";
+  EXPECT_TRUE(http_get(url, DienstAdres{"", "", 5}).gelukt());  // the system store alone
+  const DienstAdres met_extra{"", extra.ca_path().string(), 5};
+  EXPECT_TRUE(http_get(url, met_extra).gelukt());
+  EXPECT_TRUE(http_get(extra.base_url() + "/search?q=x", met_extra).gelukt());
+}
+
+// ---- time-outs: each wait for data, not the whole exchange ----------------------------------
+
+TEST_F(Ophalen, SlowServerThatKeepsSendingIsWaitedFor) {
+  // Four bytes a second apart: four seconds in all, never two without a byte.
+  s.set_rule("salaat", {{"body", "[42]"}, {"drip", 1.0}});
+  Stopwatch w("4 bytes 1 s apart, 2 s time-out");
+  const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 2));
+  ASSERT_TRUE(a.gelukt());
+  EXPECT_EQ(a.body, "[42]");
+}
+
+TEST_F(Ophalen, SilenceLongerThanTheTimeoutEndsTheExchange) {
+  struct Geval {
+    const char* wat;
+    nlohmann::ordered_json regel;
+  };
+  const Geval gevallen[] = {
+      {"silent before the answer", {{"delay", 30}}},
+      {"silent within the body", {{"body", "[1]"}, {"drip", 4.0}}},
+      {"never answers", {{"hang", true}}},
+  };
+  for (const auto& g : gevallen) {
+    s.clear_requests();
+    s.set_rule("salaat", g.regel);
+    Stopwatch w(std::string(g.wat) + ", 2 s time-out");
+    EXPECT_EQ(http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 2)).fout, OphaalFout::time_out)
+        << g.wat;
+    EXPECT_EQ(s.requests().size(), 1u) << g.wat;  // the request was made and read
+  }
+  StilleLuisteraar stil;
+  Stopwatch w("listener that never accepts, 1 s time-out");
+  EXPECT_EQ(http_get("https://127.0.0.1:" + std::to_string(stil.port()) + "/search", adres_van(s, 1))
+                .fout,
+            OphaalFout::time_out);
+}
+
+// ---- every failure: its kind, and one line on standard error ---------------------------------
+
+TEST_F(Ophalen, EveryFailureHasItsKindAndOneLine) {
+  Standin ander;
+  StilleLuisteraar stil;
+  const std::string gesloten = "https://127.0.0.1:" + std::to_string(test::closed_port());
+  s.set_rules({{"salaat", {{"hang", true}}},
+               {"masaajid", {{"redirect", "http://127.0.0.1:1/direct/api/v1/masaajid"}}},
+               {"masaajid_detail", {{"body", std::string(MAX_BODY + 1, 'x')}}}});
+  struct Geval {
+    std::string url;
+    DienstAdres adres;
+    OphaalFout fout;
+    std::string adres_tekst;  // as the line shows it
+    std::string soort_tekst;
+  };
+  DienstAdres vreemde_ca = adres_van(s);
+  vreemde_ca.extra_ca = ander.ca_path().string();
+  const std::string b = s.base_url();
+  const std::vector<Geval> gevallen = {
+      {gesloten + "/api/v1/salaat?lat=51.5", adres_van(s, 2), OphaalFout::geweigerd,
+       gesloten + "/api/v1/salaat", "verbinding geweigerd"},
+      {"https://nergens.invalid/search?q=Thuis", adres_van(s, 5), OphaalFout::naam_onbekend,
+       "https://nergens.invalid/search", "naam niet gevonden"},
+      {b + "/search?q=Thuis", vreemde_ca, OphaalFout::tls_niet_vertrouwd, b + "/search",
+       "TLS: certificaat niet vertrouwd"},
+      {b + "/api/v1/salaat?lat=51.5", adres_van(s, 1), OphaalFout::time_out, b + "/api/v1/salaat",
+       "time-out: 1 s niets ontvangen"},
+      {"https://127.0.0.1:" + std::to_string(stil.port()) + "/search?q=Thuis", adres_van(s, 1),
+       OphaalFout::time_out, "https://127.0.0.1:" + std::to_string(stil.port()) + "/search",
+       "time-out: 1 s niets ontvangen"},
+      {b + "/api/v1/masaajid/x", adres_van(s), OphaalFout::te_groot, b + "/api/v1/masaajid/x",
+       "antwoord groter dan 8 MiB"},
+      {b + "/api/v1/masaajid?q=Thuis", adres_van(s), OphaalFout::onveilige_omleiding,
+       b + "/api/v1/masaajid", "omleiding naar een adres zonder https geweigerd"},
+      {"https://geheim:wachtwoord@127.0.0.1:1/a b?q=Thuis", adres_van(s), OphaalFout::ongeldig_adres,
+       "https://127.0.0.1:1/a%20b", "ongeldig adres"},
+      {"file:///etc/hostname", adres_van(s), OphaalFout::ongeldig_adres, "(ongeldig adres)",
+       "ongeldig adres"},
+      {"ftp://127.0.0.1/", adres_van(s), OphaalFout::ongeldig_adres, "ftp://127.0.0.1/",
+       "ongeldig adres"},
+      {"", adres_van(s), OphaalFout::ongeldig_adres, "(ongeldig adres)", "ongeldig adres"},
+  };
+  for (const auto& g : gevallen) {
+    testing::internal::CaptureStderr();
+    const auto a = http_get(g.url, g.adres);
+    const std::string regel = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a.fout, g.fout) << g.url;
+    EXPECT_EQ(a.body, "") << g.url;
+    EXPECT_EQ(regel, "tervalo-widget: ophalen van " + g.adres_tekst + " mislukt: " + g.soort_tekst +
+                         "\n");
+    EXPECT_EQ(regel.find("Thuis"), std::string::npos);  // never the query
+    EXPECT_EQ(regel.find("wachtwoord"), std::string::npos);
+  }
+  // A success says nothing.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(http_get(b + "/search?q=Tilburg", adres_van(s)).gelukt());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// ---- threads ------------------------------------------------------------------------------
+
+TEST_F(Ophalen, CallBlocksWithoutRunningTheCallersEventLoop) {
+  s.set_rule("salaat", {{"delay", 0.5}, {"body", "[]"}});
+  bool afgehandeld = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { afgehandeld = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(http_get(s.base_url() + "/api/v1/salaat", adres_van(s)).gelukt());
+  EXPECT_FALSE(afgehandeld);  // the event posted before the call waited through it
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(afgehandeld);
+}
+
+TEST_F(Ophalen, CallsFromOtherThreadsAtOnce) {
+  s.set_rule("search", {{"delay", 0.5}});
+  const std::vector<std::string> plaatsen = {"Tilburg", "Breda", "Utrecht", "Amsterdam",
+                                             "Rotterdam", "Mekka"};
+  std::vector<HttpAntwoord> antwoorden(plaatsen.size());
+  std::vector<std::thread> draden;
+  for (size_t i = 0; i < plaatsen.size(); ++i)
+    draden.emplace_back([&, i] {
+      antwoorden[i] = http_get(s.base_url() + "/search?q=" + plaatsen[i], adres_van(s));
+    });
+  for (auto& t : draden) t.join();
+  for (size_t i = 0; i < plaatsen.size(); ++i) {
+    ASSERT_TRUE(antwoorden[i].gelukt()) << plaatsen[i];
+    // each thread got its own answer
+    EXPECT_NE(antwoorden[i].body.find("\"display_name\": \"" + plaatsen[i]), std::string::npos)
+        << plaatsen[i] << ": " << antwoorden[i].body;
+  }
+  EXPECT_EQ(s.requests("/search").size(), plaatsen.size());
 }

@@ -326,7 +326,7 @@ class Handler(BaseHTTPRequestHandler):
         except (OSError, ValueError):
             return {}
 
-    def _send(self, status, body, content_type="application/json; charset=utf-8", extra=()):
+    def _send(self, status, body, content_type="application/json; charset=utf-8", extra=(), drip=0):
         raw = body.encode("utf-8") if isinstance(body, str) else body
         self.send_response(status)
         self.send_header("Content-Type", content_type)
@@ -335,9 +335,17 @@ class Handler(BaseHTTPRequestHandler):
         for k, v in extra:
             self.send_header(k, v)
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(raw)
         self.wfile.flush()
+        if self.command == "HEAD":
+            return
+        if drip > 0:
+            for i in range(len(raw)):  # one byte at a time, each after a pause
+                time.sleep(drip)
+                self.wfile.write(raw[i:i + 1])
+                self.wfile.flush()
+        else:
+            self.wfile.write(raw)
+            self.wfile.flush()
 
     def _handle(self):
         self.close_connection = True
@@ -394,7 +402,9 @@ class Handler(BaseHTTPRequestHandler):
             body = json.dumps(obj, ensure_ascii=False)
         if "status" in rule:
             status = int(rule["status"])
-        self._send(status, body, rule.get("content_type", "application/json; charset=utf-8"))
+        drip = rule.get("drip")
+        drip = drip if isinstance(drip, (int, float)) and drip > 0 else 0
+        self._send(status, body, rule.get("content_type", "application/json; charset=utf-8"), drip=drip)
 
     do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = _handle
 
