@@ -10,7 +10,8 @@ private Xvfb against one local stand-in service:
 
 For each the own start-up is: process start -> window mapped, minus the 0.5 s pause, minus one
 schedule request to the stand-in for the two that fetch. Printed: the medians and the ratios
-widget/peer (targets: <= 0.35 without a service, <= 0.5 against the stand-in).
+widget/peer (targets: <= 0.35 without a service, <= 0.5 against the stand-in), and the peak
+resident memory of the widget without a service, alone and after its panel was opened.
 
 Usage: bench/vergelijk_tk.py --lokaal BIN --dienst BIN --port N --ca PATH [--peer PATH] [--runs N]
 (the --dienst program must have been built against https://127.0.0.1:PORT with that CA file).
@@ -31,7 +32,7 @@ sys.path.insert(0, HIER)
 os.environ.setdefault("TERVALO_SOURCE_DIR", BRON)
 
 import harness  # noqa: E402
-from startup import PAUZE_S, dienst_tijd, gemapt  # noqa: E402
+from startup import PAUZE_S, dienst_tijd, gemapt, status_veld  # noqa: E402
 
 PEER_TITEL = "peer_tk"
 # The Tk script needs Debian's own Python with tkinter (python3-tk).
@@ -55,6 +56,29 @@ def een_start(argv, titel, cwd, env, display):
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         return wacht_op_venster(proc, display, titel, t0)
+    finally:
+        harness._stop(proc)
+
+
+def geheugen(argv, cwd, env, display):
+    """Peak RSS (VmHWM, MiB) of the floating window alone, then after its panel was opened by a
+    click on it."""
+    t0 = time.monotonic()
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        wacht_op_venster(proc, display, harness.OVERLAY_TITEL, t0)
+        time.sleep(2)
+        alleen = status_veld(proc.pid, "VmHWM") / 1024.0
+        x_env = dict(os.environ, DISPLAY=display)
+        wid = subprocess.run(["xdotool", "search", "--name", "^" + harness.OVERLAY_TITEL + "$"],
+                             env=x_env, stdout=subprocess.PIPE, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "mousemove", "--window", wid, "5", "5", "click", "1"], env=x_env,
+                       check=True)
+        wacht_op_venster(proc, display, harness.POPUP_TITEL, time.monotonic())
+        time.sleep(2)
+        met_paneel = status_veld(proc.pid, "VmHWM") / 1024.0
+        return alleen, met_paneel
     finally:
         harness._stop(proc)
 
@@ -122,6 +146,10 @@ def main():
                   + ", ".join(f"{t:.3f}" for t in lijst) + ")")
             print(f"{naam}_eigen_s {eigen[naam]:.3f}")
         print(f"dienst_antwoord_s {antwoord:.3f}")
+        argv, _, d = deelnemers["widget_lokaal"]
+        alleen, met_paneel = geheugen(argv, d, env, xvfb.display)
+        print(f"widget_lokaal_piek_rss_mib {alleen:.1f}  (the floating window alone; target <= 31)")
+        print(f"widget_lokaal_piek_rss_paneel_mib {met_paneel:.1f}  (after the panel was opened)")
         print(f"verhouding_lokaal {eigen['widget_lokaal'] / eigen['peer_tk']:.2f}  (target <= 0.35)")
         print(f"verhouding_dienst {eigen['widget_dienst'] / eigen['peer_tk']:.2f}  (target <= 0.5)")
     finally:
