@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-noto-core
   python3 openssl
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick
   desktop-file-utils librsvg2-bin
   faketime
 )
