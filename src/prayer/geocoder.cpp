@@ -38,7 +38,7 @@ std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string
   const DienstAdres adres = geocoder();
   const std::string url =
       adres.basis + "/search?" + form_encode({{"q", stad}, {"format", "json"}, {"limit", "1"}});
-  const auto antwoord = http_get_json(url, adres, {USER_AGENT});
+  const auto antwoord = fetch_json(url, adres, {USER_AGENT});
   if (!antwoord || !antwoord->is_array() || antwoord->empty()) return std::nullopt;
   const Json& eerste = antwoord->front();
   if (!eerste.is_object()) return std::nullopt;

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "prayer/ophalen.h"
+#include "prayer/fetch.h"
 
 namespace tervalo {
 

@@ -26,7 +26,7 @@ std::optional<Json> haal_json(const std::string& pad, const Query& query) {
   const DienstAdres adres = gebedsdienst();
   std::string url = adres.basis + pad;
   if (!query.empty()) url += "?" + form_encode(query);
-  return http_get_json(url, adres);
+  return fetch_json(url, adres);
 }
 
 // An answer object whose member success holds a true value.

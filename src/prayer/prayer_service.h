@@ -6,7 +6,7 @@
 
 #include "core/state.h"
 #include "core/klok.h"
-#include "prayer/ophalen.h"
+#include "prayer/fetch.h"
 
 namespace tervalo {
 

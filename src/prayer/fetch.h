@@ -60,7 +60,7 @@ class AdresInstelling {
 };
 
 // Why an exchange gave no body.
-enum class OphaalFout {
+enum class FetchFout {
   geen,
   geen_toepassing,      // no QCoreApplication (yet, or any more)
   ongeldig_adres,       // not a well-formed http(s) URL
@@ -78,10 +78,10 @@ enum class OphaalFout {
   netwerk,              // any other failure of the transfer
 };
 
-struct HttpAntwoord {
+struct FetchAntwoord {
   std::string body;  // only when fout is geen
-  OphaalFout fout = OphaalFout::geen;
-  bool gelukt() const { return fout == OphaalFout::geen; }
+  FetchFout fout = FetchFout::geen;
+  bool gelukt() const { return fout == FetchFout::geen; }
 };
 
 // GET url (its text goes out as written: path and query are not re-encoded)
@@ -90,12 +90,12 @@ struct HttpAntwoord {
 // verified. Whatever the HTTP status, the body is the answer. On a failure
 // one line naming its kind and the address (without the query) goes to
 // standard error. Blocks the calling thread; safe on any thread.
-HttpAntwoord http_get(const std::string& url, const DienstAdres& adres,
+FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
                       const std::vector<std::string>& headers = {});
 
-// http_get, then the body read as JSON; nothing on any failure or for a body
+// fetch_body, then the body read as JSON; nothing on any failure or for a body
 // that is not JSON (which gets its line on standard error as well).
-std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
+std::optional<nlohmann::ordered_json> fetch_json(const std::string& url, const DienstAdres& adres,
                                                     std::vector<std::string> headers = {});
 
 }  // namespace tervalo

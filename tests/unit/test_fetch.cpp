@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "prayer/ophalen.h"
+#include "prayer/fetch.h"
 #include "standin.h"
 #include "tempdir.h"
 
@@ -78,7 +78,7 @@ class StilleLuisteraar {
   int port_ = 0;
 };
 
-class Ophalen : public ::testing::Test {
+class Fetch : public ::testing::Test {
  protected:
   Standin s;
 };
@@ -87,21 +87,21 @@ class Ophalen : public ::testing::Test {
 
 // ---- what goes out and what comes back -----------------------------------------------
 
-TEST_F(Ophalen, BodyOfAnyStatusComesBackByteForByte) {
+TEST_F(Fetch, BodyOfAnyStatusComesBackByteForByte) {
   const std::string lichaam("{\"a\": \"\xc3\xa9\"}\r\n\0 \x7f~", 19);
   for (int status : {200, 201, 302, 404, 500, 503}) {
     s.set_rule("salaat", {{"status", status}, {"body", lichaam}});
-    const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+    const auto a = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s));
     ASSERT_TRUE(a.gelukt()) << status;
     EXPECT_EQ(a.body, lichaam) << status;
   }
   s.set_rule("salaat", {{"body", ""}});
-  const auto leeg = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+  const auto leeg = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s));
   EXPECT_TRUE(leeg.gelukt());
   EXPECT_EQ(leeg.body, "");
 }
 
-TEST_F(Ophalen, PathAndQueryGoOutAsWritten) {
+TEST_F(Fetch, PathAndQueryGoOutAsWritten) {
   const std::string q = form_encode({{"q", "é moskee"}, {"x", "1e+16"}, {"y", "~a.b_c-d"}});
   const std::vector<std::pair<std::string, std::string>> gevallen = {
       {"/api/v1/masaajid?" + q, "/api/v1/masaajid"},
@@ -111,7 +111,7 @@ TEST_F(Ophalen, PathAndQueryGoOutAsWritten) {
   };
   for (const auto& [achter, pad] : gevallen) {
     s.clear_requests();
-    http_get(s.base_url() + achter, adres_van(s));
+    fetch_body(s.base_url() + achter, adres_van(s));
     const auto r = s.requests();
     ASSERT_EQ(r.size(), 1u) << achter;
     EXPECT_EQ(r[0].method, "GET");
@@ -123,15 +123,15 @@ TEST_F(Ophalen, PathAndQueryGoOutAsWritten) {
   // Qt would send these changed ("/api/v1" for the first): they are not sent at all.
   s.clear_requests();
   for (const char* achter : {"/api/v1/masaajid/..", "/api/v1/masaajid/.", "/a/%2E%2E/b", "/%7E"})
-    EXPECT_EQ(http_get(s.base_url() + achter, adres_van(s)).fout, OphaalFout::ongeldig_adres)
+    EXPECT_EQ(fetch_body(s.base_url() + achter, adres_van(s)).fout, FetchFout::ongeldig_adres)
         << achter;
   EXPECT_TRUE(s.requests().empty());
 }
 
-TEST_F(Ophalen, OnlyQtsOwnHeadersBesidesTheCallers) {
-  ASSERT_TRUE(http_get(s.base_url() + "/search?q=x", adres_van(s)).gelukt());
+TEST_F(Fetch, OnlyQtsOwnHeadersBesidesTheCallers) {
+  ASSERT_TRUE(fetch_body(s.base_url() + "/search?q=x", adres_van(s)).gelukt());
   ASSERT_TRUE(
-      http_get(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"})
+      fetch_body(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"})
           .gelukt());
   const auto r = s.requests();
   ASSERT_EQ(r.size(), 2u);
@@ -148,14 +148,14 @@ TEST_F(Ophalen, OnlyQtsOwnHeadersBesidesTheCallers) {
   EXPECT_EQ(r[1].header("User-Agent"), "tervalo-widget/1.0");
 }
 
-TEST_F(Ophalen, JsonIsReadFromTheBody) {
+TEST_F(Fetch, JsonIsReadFromTheBody) {
   s.set_rule("salaat", {{"body", "{\"a\": [1, NaN]}"}});
-  const auto j = http_get_json(s.base_url() + "/api/v1/salaat", adres_van(s));
+  const auto j = fetch_json(s.base_url() + "/api/v1/salaat", adres_van(s));
   ASSERT_TRUE(j);
   EXPECT_EQ((*j)["a"][0], 1);
   s.set_rule("salaat", {{"body", "niet json"}});
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(http_get_json(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s)));
+  EXPECT_FALSE(fetch_json(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s)));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tervalo-widget: ophalen van " + s.base_url() +
                 "/api/v1/salaat mislukt: antwoord is geen JSON\n");
@@ -163,16 +163,16 @@ TEST_F(Ophalen, JsonIsReadFromTheBody) {
 
 // ---- redirects ----------------------------------------------------------------------------
 
-TEST_F(Ophalen, RedirectsToHttpsAreFollowedWithTheHeaders) {
+TEST_F(Fetch, RedirectsToHttpsAreFollowedWithTheHeaders) {
   s.set_rules({{"masaajid", {{"redirect", "/direct/api/v1/masaajid/as-salaam-breda"}}},
                {"search", {{"status", 301},
                            {"redirect", s.base_url() + "/direct/search?q=Tilburg&format=json"}}}});
-  const auto relatief = http_get(s.base_url() + "/api/v1/masaajid?q=x", adres_van(s));
+  const auto relatief = fetch_body(s.base_url() + "/api/v1/masaajid?q=x", adres_van(s));
   ASSERT_TRUE(relatief.gelukt());
   EXPECT_NE(relatief.body.find("\"jumua\": \"13:15\""), std::string::npos) << relatief.body;
 
   const auto absoluut =
-      http_get(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"});
+      fetch_body(s.base_url() + "/search?q=x", adres_van(s), {"User-Agent: tervalo-widget/1.0"});
   ASSERT_TRUE(absoluut.gelukt());
   EXPECT_NE(absoluut.body.find("51.5555"), std::string::npos) << absoluut.body;
   const auto r = s.requests("/direct/search");
@@ -181,28 +181,28 @@ TEST_F(Ophalen, RedirectsToHttpsAreFollowedWithTheHeaders) {
   EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0");
 }
 
-TEST_F(Ophalen, RedirectsThatAreRefused) {
+TEST_F(Fetch, RedirectsThatAreRefused) {
   struct Geval {
     const char* wat;
     std::string naar;
-    OphaalFout fout;
+    FetchFout fout;
   };
   const std::string poort = std::to_string(s.port());
   const Geval gevallen[] = {
       {"to plain http", "http://127.0.0.1:" + poort + "/direct/api/v1/salaat",
-       OphaalFout::onveilige_omleiding},
-      {"to a file", "file:///etc/hostname", OphaalFout::onveilige_omleiding},
-      {"to another scheme", "ftp://127.0.0.1:" + poort + "/", OphaalFout::onveilige_omleiding},
-      {"endless", "/api/v1/salaat", OphaalFout::te_veel_omleidingen},
+       FetchFout::onveilige_omleiding},
+      {"to a file", "file:///etc/hostname", FetchFout::onveilige_omleiding},
+      {"to another scheme", "ftp://127.0.0.1:" + poort + "/", FetchFout::onveilige_omleiding},
+      {"endless", "/api/v1/salaat", FetchFout::te_veel_omleidingen},
   };
   for (const auto& g : gevallen) {
     s.clear_requests();
     s.set_rule("salaat", {{"redirect", g.naar}});
-    const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s));
+    const auto a = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s));
     EXPECT_EQ(a.fout, g.fout) << g.wat;
     EXPECT_EQ(a.body, "") << g.wat;
     // the first request, and for the endless one the redirects allowed
-    EXPECT_EQ(s.requests().size(), g.fout == OphaalFout::te_veel_omleidingen
+    EXPECT_EQ(s.requests().size(), g.fout == FetchFout::te_veel_omleidingen
                                         ? static_cast<size_t>(MAX_OMLEIDINGEN) + 1
                                         : 1u)
         << g.wat;
@@ -211,45 +211,45 @@ TEST_F(Ophalen, RedirectsThatAreRefused) {
 
 // ---- the body cap -----------------------------------------------------------------------------
 
-TEST_F(Ophalen, BodyUpToTheCap) {
+TEST_F(Fetch, BodyUpToTheCap) {
   s.set_rule("salaat", {{"body", std::string(MAX_BODY, 'x')}});
-  const auto precies = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
+  const auto precies = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
   ASSERT_TRUE(precies.gelukt());
   EXPECT_EQ(precies.body.size(), MAX_BODY);
   s.set_rule("salaat", {{"body", std::string(MAX_BODY + 1, 'x')}});
-  const auto te_groot = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
-  EXPECT_EQ(te_groot.fout, OphaalFout::te_groot);
+  const auto te_groot = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s, 10));
+  EXPECT_EQ(te_groot.fout, FetchFout::te_groot);
   EXPECT_EQ(te_groot.body, "");
 }
 
 // ---- certificates ---------------------------------------------------------------------------
 
-TEST_F(Ophalen, CertificateTrustedOnlyThroughTheExtraCa) {
+TEST_F(Fetch, CertificateTrustedOnlyThroughTheExtraCa) {
   Standin ander;
   const std::string url = s.base_url() + "/api/v1/salaat";
   DienstAdres a = adres_van(s);
   a.extra_ca = ander.ca_path().string();  // another stand-in's CA
-  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  EXPECT_EQ(fetch_body(url, a).fout, FetchFout::tls_niet_vertrouwd);
   a.extra_ca.clear();  // the system store alone
-  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  EXPECT_EQ(fetch_body(url, a).fout, FetchFout::tls_niet_vertrouwd);
   a.extra_ca = (s.state_dir() / "does-not-exist.pem").string();  // unreadable: system store only
-  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  EXPECT_EQ(fetch_body(url, a).fout, FetchFout::tls_niet_vertrouwd);
   EXPECT_TRUE(s.requests().empty());  // no request got through the handshake
   // Its own CA, also right after the refusals with the same host and port.
-  EXPECT_TRUE(http_get(url, adres_van(s)).gelukt());
+  EXPECT_TRUE(fetch_body(url, adres_van(s)).gelukt());
   a.extra_ca = ander.ca_path().string();
-  EXPECT_EQ(http_get(url, a).fout, OphaalFout::tls_niet_vertrouwd);
+  EXPECT_EQ(fetch_body(url, a).fout, FetchFout::tls_niet_vertrouwd);
 }
 
-TEST_F(Ophalen, HostNameIsVerified) {
+TEST_F(Fetch, HostNameIsVerified) {
   // Listening on every address, with a certificate for 127.0.0.1 and localhost only:
   // 127.0.0.2 reaches the same server under a name the certificate does not hold.
   Standin overal(Standin::Opties{0, "", "0.0.0.0"});
   const std::string poort = std::to_string(overal.port());
-  EXPECT_TRUE(http_get("https://127.0.0.1:" + poort + "/search?q=x", adres_van(overal)).gelukt());
-  EXPECT_TRUE(http_get("https://localhost:" + poort + "/search?q=x", adres_van(overal)).gelukt());
-  EXPECT_EQ(http_get("https://127.0.0.2:" + poort + "/search?q=x", adres_van(overal)).fout,
-            OphaalFout::tls_verkeerde_naam);
+  EXPECT_TRUE(fetch_body("https://127.0.0.1:" + poort + "/search?q=x", adres_van(overal)).gelukt());
+  EXPECT_TRUE(fetch_body("https://localhost:" + poort + "/search?q=x", adres_van(overal)).gelukt());
+  EXPECT_EQ(fetch_body("https://127.0.0.2:" + poort + "/search?q=x", adres_van(overal)).fout,
+            FetchFout::tls_verkeerde_naam);
   EXPECT_EQ(overal.requests().size(), 2u);
 }
 
@@ -286,24 +286,24 @@ TEST(SysteemOpslag, StaysTrustedBesideTheExtraCa) {
       << std::strerror(errno);
 
   const std::string url = systeem.base_url() + "/search?q=x";
-  EXPECT_TRUE(http_get(url, DienstAdres{"", "", 5}).gelukt());  // the system store alone
+  EXPECT_TRUE(fetch_body(url, DienstAdres{"", "", 5}).gelukt());  // the system store alone
   const DienstAdres met_extra{"", extra.ca_path().string(), 5};
-  EXPECT_TRUE(http_get(url, met_extra).gelukt());
-  EXPECT_TRUE(http_get(extra.base_url() + "/search?q=x", met_extra).gelukt());
+  EXPECT_TRUE(fetch_body(url, met_extra).gelukt());
+  EXPECT_TRUE(fetch_body(extra.base_url() + "/search?q=x", met_extra).gelukt());
 }
 
 // ---- time-outs: each wait for data, not the whole exchange ----------------------------------
 
-TEST_F(Ophalen, SlowServerThatKeepsSendingIsWaitedFor) {
+TEST_F(Fetch, SlowServerThatKeepsSendingIsWaitedFor) {
   // Four bytes a second apart: four seconds in all, never two without a byte.
   s.set_rule("salaat", {{"body", "[42]"}, {"drip", 1.0}});
   Stopwatch w("4 bytes 1 s apart, 2 s time-out");
-  const auto a = http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 2));
+  const auto a = fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s, 2));
   ASSERT_TRUE(a.gelukt());
   EXPECT_EQ(a.body, "[42]");
 }
 
-TEST_F(Ophalen, SilenceLongerThanTheTimeoutEndsTheExchange) {
+TEST_F(Fetch, SilenceLongerThanTheTimeoutEndsTheExchange) {
   struct Geval {
     const char* wat;
     nlohmann::ordered_json regel;
@@ -317,20 +317,20 @@ TEST_F(Ophalen, SilenceLongerThanTheTimeoutEndsTheExchange) {
     s.clear_requests();
     s.set_rule("salaat", g.regel);
     Stopwatch w(std::string(g.wat) + ", 2 s time-out");
-    EXPECT_EQ(http_get(s.base_url() + "/api/v1/salaat", adres_van(s, 2)).fout, OphaalFout::time_out)
+    EXPECT_EQ(fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s, 2)).fout, FetchFout::time_out)
         << g.wat;
     EXPECT_EQ(s.requests().size(), 1u) << g.wat;  // the request was made and read
   }
   StilleLuisteraar stil;
   Stopwatch w("listener that never accepts, 1 s time-out");
-  EXPECT_EQ(http_get("https://127.0.0.1:" + std::to_string(stil.port()) + "/search", adres_van(s, 1))
+  EXPECT_EQ(fetch_body("https://127.0.0.1:" + std::to_string(stil.port()) + "/search", adres_van(s, 1))
                 .fout,
-            OphaalFout::time_out);
+            FetchFout::time_out);
 }
 
 // ---- every failure: its kind, and one line on standard error ---------------------------------
 
-TEST_F(Ophalen, EveryFailureHasItsKindAndOneLine) {
+TEST_F(Fetch, EveryFailureHasItsKindAndOneLine) {
   Standin ander;
   StilleLuisteraar stil;
   const std::string gesloten = "https://127.0.0.1:" + std::to_string(test::closed_port());
@@ -340,7 +340,7 @@ TEST_F(Ophalen, EveryFailureHasItsKindAndOneLine) {
   struct Geval {
     std::string url;
     DienstAdres adres;
-    OphaalFout fout;
+    FetchFout fout;
     std::string adres_tekst;  // as the line shows it
     std::string soort_tekst;
   };
@@ -348,32 +348,32 @@ TEST_F(Ophalen, EveryFailureHasItsKindAndOneLine) {
   vreemde_ca.extra_ca = ander.ca_path().string();
   const std::string b = s.base_url();
   const std::vector<Geval> gevallen = {
-      {gesloten + "/api/v1/salaat?lat=51.5", adres_van(s, 2), OphaalFout::geweigerd,
+      {gesloten + "/api/v1/salaat?lat=51.5", adres_van(s, 2), FetchFout::geweigerd,
        gesloten + "/api/v1/salaat", "verbinding geweigerd"},
-      {"https://nergens.invalid/search?q=Thuis", adres_van(s, 5), OphaalFout::naam_onbekend,
+      {"https://nergens.invalid/search?q=Thuis", adres_van(s, 5), FetchFout::naam_onbekend,
        "https://nergens.invalid/search", "naam niet gevonden"},
-      {b + "/search?q=Thuis", vreemde_ca, OphaalFout::tls_niet_vertrouwd, b + "/search",
+      {b + "/search?q=Thuis", vreemde_ca, FetchFout::tls_niet_vertrouwd, b + "/search",
        "TLS: certificaat niet vertrouwd"},
-      {b + "/api/v1/salaat?lat=51.5", adres_van(s, 1), OphaalFout::time_out, b + "/api/v1/salaat",
+      {b + "/api/v1/salaat?lat=51.5", adres_van(s, 1), FetchFout::time_out, b + "/api/v1/salaat",
        "time-out: 1 s niets ontvangen"},
       {"https://127.0.0.1:" + std::to_string(stil.port()) + "/search?q=Thuis", adres_van(s, 1),
-       OphaalFout::time_out, "https://127.0.0.1:" + std::to_string(stil.port()) + "/search",
+       FetchFout::time_out, "https://127.0.0.1:" + std::to_string(stil.port()) + "/search",
        "time-out: 1 s niets ontvangen"},
-      {b + "/api/v1/masaajid/x", adres_van(s), OphaalFout::te_groot, b + "/api/v1/masaajid/x",
+      {b + "/api/v1/masaajid/x", adres_van(s), FetchFout::te_groot, b + "/api/v1/masaajid/x",
        "antwoord groter dan 8 MiB"},
-      {b + "/api/v1/masaajid?q=Thuis", adres_van(s), OphaalFout::onveilige_omleiding,
+      {b + "/api/v1/masaajid?q=Thuis", adres_van(s), FetchFout::onveilige_omleiding,
        b + "/api/v1/masaajid", "omleiding naar een adres zonder https geweigerd"},
-      {"https://geheim:wachtwoord@127.0.0.1:1/a b?q=Thuis", adres_van(s), OphaalFout::ongeldig_adres,
+      {"https://geheim:wachtwoord@127.0.0.1:1/a b?q=Thuis", adres_van(s), FetchFout::ongeldig_adres,
        "https://127.0.0.1:1/a%20b", "ongeldig adres"},
-      {"file:///etc/hostname", adres_van(s), OphaalFout::ongeldig_adres, "(ongeldig adres)",
+      {"file:///etc/hostname", adres_van(s), FetchFout::ongeldig_adres, "(ongeldig adres)",
        "ongeldig adres"},
-      {"ftp://127.0.0.1/", adres_van(s), OphaalFout::ongeldig_adres, "ftp://127.0.0.1/",
+      {"ftp://127.0.0.1/", adres_van(s), FetchFout::ongeldig_adres, "ftp://127.0.0.1/",
        "ongeldig adres"},
-      {"", adres_van(s), OphaalFout::ongeldig_adres, "(ongeldig adres)", "ongeldig adres"},
+      {"", adres_van(s), FetchFout::ongeldig_adres, "(ongeldig adres)", "ongeldig adres"},
   };
   for (const auto& g : gevallen) {
     testing::internal::CaptureStderr();
-    const auto a = http_get(g.url, g.adres);
+    const auto a = fetch_body(g.url, g.adres);
     const std::string regel = testing::internal::GetCapturedStderr();
     EXPECT_EQ(a.fout, g.fout) << g.url;
     EXPECT_EQ(a.body, "") << g.url;
@@ -384,32 +384,32 @@ TEST_F(Ophalen, EveryFailureHasItsKindAndOneLine) {
   }
   // A success says nothing.
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(http_get(b + "/search?q=Tilburg", adres_van(s)).gelukt());
+  EXPECT_TRUE(fetch_body(b + "/search?q=Tilburg", adres_van(s)).gelukt());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // ---- threads ------------------------------------------------------------------------------
 
-TEST_F(Ophalen, CallBlocksWithoutRunningTheCallersEventLoop) {
+TEST_F(Fetch, CallBlocksWithoutRunningTheCallersEventLoop) {
   s.set_rule("salaat", {{"delay", 0.5}, {"body", "[]"}});
   bool afgehandeld = false;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [&] { afgehandeld = true; }, Qt::QueuedConnection);
-  EXPECT_TRUE(http_get(s.base_url() + "/api/v1/salaat", adres_van(s)).gelukt());
+  EXPECT_TRUE(fetch_body(s.base_url() + "/api/v1/salaat", adres_van(s)).gelukt());
   EXPECT_FALSE(afgehandeld);  // the event posted before the call waited through it
   QCoreApplication::processEvents();
   EXPECT_TRUE(afgehandeld);
 }
 
-TEST_F(Ophalen, CallsFromOtherThreadsAtOnce) {
+TEST_F(Fetch, CallsFromOtherThreadsAtOnce) {
   s.set_rule("search", {{"delay", 0.5}});
   const std::vector<std::string> plaatsen = {"Tilburg", "Breda", "Utrecht", "Amsterdam",
                                              "Rotterdam", "Mekka"};
-  std::vector<HttpAntwoord> antwoorden(plaatsen.size());
+  std::vector<FetchAntwoord> antwoorden(plaatsen.size());
   std::vector<std::thread> draden;
   for (size_t i = 0; i < plaatsen.size(); ++i)
     draden.emplace_back([&, i] {
-      antwoorden[i] = http_get(s.base_url() + "/search?q=" + plaatsen[i], adres_van(s));
+      antwoorden[i] = fetch_body(s.base_url() + "/search?q=" + plaatsen[i], adres_van(s));
     });
   for (auto& t : draden) t.join();
   for (size_t i = 0; i < plaatsen.size(); ++i) {

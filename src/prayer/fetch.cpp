@@ -1,4 +1,4 @@
-#include "prayer/ophalen.h"
+#include "prayer/fetch.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ struct Verzoek {
 
 // What comes back: the answer, and for an unclassified failure Qt's code.
 struct Uitslag {
-  HttpAntwoord antwoord;
+  FetchAntwoord antwoord;
   int qt_code = 0;
 };
 
@@ -76,7 +76,7 @@ bool is_http_status_fout(QNetworkReply::NetworkError e) {
   }
 }
 
-OphaalFout tls_soort(const QList<QSslError>& fouten) {
+FetchFout tls_soort(const QList<QSslError>& fouten) {
   bool niet_vertrouwd = false, verkeerde_naam = false, verlopen = false;
   for (const QSslError& f : fouten) {
     switch (f.error()) {
@@ -101,38 +101,38 @@ OphaalFout tls_soort(const QList<QSslError>& fouten) {
         break;
     }
   }
-  if (niet_vertrouwd) return OphaalFout::tls_niet_vertrouwd;
-  if (verkeerde_naam) return OphaalFout::tls_verkeerde_naam;
-  if (verlopen) return OphaalFout::tls_verlopen;
-  return OphaalFout::tls;
+  if (niet_vertrouwd) return FetchFout::tls_niet_vertrouwd;
+  if (verkeerde_naam) return FetchFout::tls_verkeerde_naam;
+  if (verlopen) return FetchFout::tls_verlopen;
+  return FetchFout::tls;
 }
 
-OphaalFout soort(const QNetworkReply& reply, const Uitwisseling& u) {
-  if (u.te_groot) return OphaalFout::te_groot;
+FetchFout soort(const QNetworkReply& reply, const Uitwisseling& u) {
+  if (u.te_groot) return FetchFout::te_groot;
   const QNetworkReply::NetworkError e = reply.error();
   switch (e) {
     case QNetworkReply::NoError:
-      return OphaalFout::geen;
+      return FetchFout::geen;
     case QNetworkReply::HostNotFoundError:
-      return OphaalFout::naam_onbekend;
+      return FetchFout::naam_onbekend;
     case QNetworkReply::ConnectionRefusedError:
-      return OphaalFout::geweigerd;
+      return FetchFout::geweigerd;
     case QNetworkReply::SslHandshakeFailedError:
       return tls_soort(u.ssl_fouten);
     // Nothing here aborts but for a body over the cap, so a cancelled
     // exchange is one that the transfer time-out ended.
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-      return OphaalFout::time_out;
+      return FetchFout::time_out;
     case QNetworkReply::RemoteHostClosedError:
-      return OphaalFout::verbroken;
+      return FetchFout::verbroken;
     default:
       break;
   }
   // The status is not looked at: an error status with its whole body is an answer.
   if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && is_http_status_fout(e))
-    return OphaalFout::geen;
-  return OphaalFout::netwerk;
+    return FetchFout::geen;
+  return FetchFout::netwerk;
 }
 
 // Where a redirect points, resolved against the address it came from; nothing
@@ -159,7 +159,7 @@ class Netwerk : public QObject {
       u->met_extra = u->extra.has_value();
       stuur(u);
     } catch (const std::exception&) {
-      beantwoord(*u, {{{}, OphaalFout::netwerk}, 0});
+      beantwoord(*u, {{{}, FetchFout::netwerk}, 0});
     }
   }
 
@@ -190,7 +190,7 @@ class Netwerk : public QObject {
     if (!u->te_groot && reply->isOpen()) lees(reply, *u);
     Uitslag uitslag;
     uitslag.antwoord.fout = soort(*reply, *u);
-    if (uitslag.antwoord.fout == OphaalFout::tls_niet_vertrouwd && u->met_extra) {
+    if (uitslag.antwoord.fout == FetchFout::tls_niet_vertrouwd && u->met_extra) {
       // The extra CA does not vouch for this server: the system store next.
       // The handshake failed, so no request went out yet.
       u->met_extra = false;
@@ -201,9 +201,9 @@ class Netwerk : public QObject {
     if (uitslag.antwoord.gelukt()) {
       if (const auto naar = omleiding(*reply)) {
         if (naar->scheme() != QLatin1String("https") || naar->host().isEmpty()) {
-          uitslag.antwoord.fout = OphaalFout::onveilige_omleiding;
+          uitslag.antwoord.fout = FetchFout::onveilige_omleiding;
         } else if (++u->omleidingen > MAX_OMLEIDINGEN) {
-          uitslag.antwoord.fout = OphaalFout::te_veel_omleidingen;
+          uitslag.antwoord.fout = FetchFout::te_veel_omleidingen;
         } else {
           u->verzoek.url = *naar;
           u->body.clear();
@@ -243,7 +243,7 @@ class Netwerk : public QObject {
       try {
         klaar(reply, u);
       } catch (const std::exception&) {
-        beantwoord(*u, {{{}, OphaalFout::netwerk}, 0});
+        beantwoord(*u, {{{}, FetchFout::netwerk}, 0});
       }
     });
   }
@@ -316,7 +316,7 @@ bool gaat_letterlijk(const std::string& url, const QUrl& u) {
 Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
                  const std::vector<std::string>& headers) {
   // Without an application object the thread's event loop would never run.
-  if (QCoreApplication::instance() == nullptr) return {{{}, OphaalFout::geen_toepassing}, 0};
+  if (QCoreApplication::instance() == nullptr) return {{{}, FetchFout::geen_toepassing}, 0};
 
   Verzoek v;
   v.url = QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())),
@@ -325,10 +325,10 @@ Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
   if (!v.url.isValid() || v.url.host().isEmpty() ||
       (schema != QLatin1String("https") && schema != QLatin1String("http")) ||
       !gaat_letterlijk(url, v.url))
-    return {{{}, OphaalFout::ongeldig_adres}, 0};
+    return {{{}, FetchFout::ongeldig_adres}, 0};
   for (const auto& h : headers) {
     auto paar = kopregel(h);
-    if (!paar) return {{{}, OphaalFout::ongeldig_adres}, 0};
+    if (!paar) return {{{}, FetchFout::ongeldig_adres}, 0};
     v.headers.append(std::move(*paar));
   }
   const long s = adres.timeout_s < 1 ? 1 : (adres.timeout_s > INT_MAX / 1000 ? INT_MAX / 1000 : adres.timeout_s);
@@ -339,30 +339,30 @@ Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
   auto toekomst = belofte->get_future();
   Netwerk* n = netwerk();
   if (!QMetaObject::invokeMethod(n, [n, v, belofte] { n->haal(v, belofte); }, Qt::QueuedConnection))
-    return {{{}, OphaalFout::netwerk}, 0};
+    return {{{}, FetchFout::netwerk}, 0};
   return toekomst.get();
 }
 
-std::string fout_tekst(OphaalFout f, const DienstAdres& adres, int qt_code) {
+std::string fout_tekst(FetchFout f, const DienstAdres& adres, int qt_code) {
   switch (f) {
-    case OphaalFout::geen: return "geen fout";
-    case OphaalFout::geen_toepassing: return "er is geen Qt-toepassing";
-    case OphaalFout::ongeldig_adres: return "ongeldig adres";
-    case OphaalFout::naam_onbekend: return "naam niet gevonden";
-    case OphaalFout::geweigerd: return "verbinding geweigerd";
-    case OphaalFout::tls_niet_vertrouwd: return "TLS: certificaat niet vertrouwd";
-    case OphaalFout::tls_verkeerde_naam: return "TLS: certificaat niet voor deze naam";
-    case OphaalFout::tls_verlopen: return "TLS: certificaat verlopen of nog niet geldig";
-    case OphaalFout::tls: return "TLS-handshake mislukt";
-    case OphaalFout::time_out:
+    case FetchFout::geen: return "geen fout";
+    case FetchFout::geen_toepassing: return "er is geen Qt-toepassing";
+    case FetchFout::ongeldig_adres: return "ongeldig adres";
+    case FetchFout::naam_onbekend: return "naam niet gevonden";
+    case FetchFout::geweigerd: return "verbinding geweigerd";
+    case FetchFout::tls_niet_vertrouwd: return "TLS: certificaat niet vertrouwd";
+    case FetchFout::tls_verkeerde_naam: return "TLS: certificaat niet voor deze naam";
+    case FetchFout::tls_verlopen: return "TLS: certificaat verlopen of nog niet geldig";
+    case FetchFout::tls: return "TLS-handshake mislukt";
+    case FetchFout::time_out:
       return "time-out: " + std::to_string(adres.timeout_s < 1 ? 1 : adres.timeout_s) +
              " s niets ontvangen";
-    case OphaalFout::te_groot: return "antwoord groter dan 8 MiB";
-    case OphaalFout::onveilige_omleiding: return "omleiding naar een adres zonder https geweigerd";
-    case OphaalFout::te_veel_omleidingen:
+    case FetchFout::te_groot: return "antwoord groter dan 8 MiB";
+    case FetchFout::onveilige_omleiding: return "omleiding naar een adres zonder https geweigerd";
+    case FetchFout::te_veel_omleidingen:
       return "meer dan " + std::to_string(MAX_OMLEIDINGEN) + " omleidingen";
-    case OphaalFout::verbroken: return "verbinding verbroken voor het antwoord compleet was";
-    case OphaalFout::netwerk: return "netwerkfout (Qt-code " + std::to_string(qt_code) + ")";
+    case FetchFout::verbroken: return "verbinding verbroken voor het antwoord compleet was";
+    case FetchFout::netwerk: return "netwerkfout (Qt-code " + std::to_string(qt_code) + ")";
   }
   return "onbekende fout";
 }
@@ -384,16 +384,16 @@ void meld(const std::string& url, const std::string& wat) {
 
 }  // namespace
 
-HttpAntwoord http_get(const std::string& url, const DienstAdres& adres,
+FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
                       const std::vector<std::string>& headers) {
   Uitslag u = voer_uit(url, adres, headers);
   if (!u.antwoord.gelukt()) meld(url, fout_tekst(u.antwoord.fout, adres, u.qt_code));
   return std::move(u.antwoord);
 }
 
-std::optional<nlohmann::ordered_json> http_get_json(const std::string& url, const DienstAdres& adres,
+std::optional<nlohmann::ordered_json> fetch_json(const std::string& url, const DienstAdres& adres,
                                                     std::vector<std::string> headers) {
-  HttpAntwoord a = http_get(url, adres, headers);
+  FetchAntwoord a = fetch_body(url, adres, headers);
   if (!a.gelukt()) return std::nullopt;
   auto json = lees_json(a.body);
   if (!json) meld(url, "antwoord is geen JSON");
