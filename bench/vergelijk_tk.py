@@ -34,7 +34,7 @@ os.environ.setdefault("TERVALO_SOURCE_DIR", BRON)
 import harness  # noqa: E402
 from startup import PAUZE_S, dienst_tijd, gemapt, status_veld  # noqa: E402
 
-PEER_TITEL = "peer_tk"
+PEER_TITEL = "tk"  # the Tk root window's name
 # The Tk script needs Debian's own Python with tkinter (python3-tk).
 PEER_PYTHON = "/usr/bin/python3"
 

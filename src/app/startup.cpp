@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -57,24 +58,31 @@ int start_programma() {
     return 1;
   }
 
-  // The service is asked over Qt Network, which needs the application; the
-  // times computed on the device do not, and the application is then made in
-  // the pause below.
-  std::unique_ptr<TervaloApp> app;
-  if (heeft_gebedsdienst()) app = maak_app();
-
-  // Today's schedule, empty on failure: the reminder thread tries again.
+  // Today's schedule, empty on failure: the reminder thread tries again. The
+  // service is asked over Qt Network, which needs the application; while the
+  // exchange runs on the network thread this thread loads the fonts and the
+  // style. The times computed on the device need neither, and all of the
+  // GUI's set-up is then done in the pause below.
   const Datum datum = vandaag();
-  tijden_publiceer(fetch_tijden(), datum);
+  std::unique_ptr<TervaloApp> app;
+  if (heeft_gebedsdienst()) {
+    app = maak_app();
+    auto eerste = std::async(std::launch::async, [] { return fetch_tijden(); });
+    bereid_overlay_voor();
+    tijden_publiceer(eerste.get(), datum);
+  } else {
+    tijden_publiceer(fetch_tijden(), datum);
+  }
 
   start_herinneringen();
 
   // Half a second before the window appears, so a desktop that starts many
-  // programs at login has settled. No window exists before it ends, but the
-  // rest of the GUI's set-up (the X connection, fonts, style) is done in it.
+  // programs at login has settled. No window exists before it ends.
   const auto einde_pauze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  if (!app) app = maak_app();
-  bereid_overlay_voor();
+  if (!app) {
+    app = maak_app();
+    bereid_overlay_voor();
+  }
   std::this_thread::sleep_until(einde_pauze);
 
   return start_overlay();
