@@ -417,18 +417,17 @@ void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
     c["positie_x"] = 40;
     c["positie_y"] = 30;
   });
-  QWidget* overlay = tervalo::_maak_overlay();
-  QVERIFY(overlay);
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
   QCOMPARE(overlay->pos(), QPoint(40, 30));
   const QSize maat = overlay->size();
-  o.bouw();
-  o.klik("reset_knop");
-  const auto [x, y] = tervalo::_bereken_overlay_xy(maat.width(), maat.height());
-  QCOMPARE(overlay->pos(), QPoint(x, y));
-  QCOMPARE(overlay->size(), maat);
+  overlay->toggle_popup();
+  tervalo::PopupVenster* popup = overlay->findChild<tervalo::PopupVenster*>();
+  QVERIFY(popup);
+  QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("reset_knop")), Qt::LeftButton);
   const QRect scherm = overlay->screen()->geometry();
-  QVERIFY(x + maat.width() > scherm.width() / 2 && y + maat.height() > scherm.height() / 2);
-  delete overlay;
+  QCOMPARE(overlay->pos(), QPoint(scherm.width() - maat.width() - 10, scherm.height() - maat.height() - 52));
+  QCOMPARE(overlay->size(), maat);
+  delete overlay.data();
 }
 
 // ---- inside the real popup ----------------------------------------------------
@@ -441,13 +440,12 @@ void TestInstellingenTab::in_de_popup() {
                                                                   std::chrono::day{17}},
                                                    0, 1); });
   tervalo::cfg_met([](Json& c) { c["positie_x"] = 700; c["positie_y"] = 700; });
-  QWidget* overlay = tervalo::_maak_overlay();
-  QVERIFY(overlay);
-  tervalo::toggle_popup();
-  QPointer<QWidget> popup = tervalo::popup_window();
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
+  overlay->toggle_popup();
+  QPointer<tervalo::PopupVenster> popup = overlay->findChild<tervalo::PopupVenster*>();
   QVERIFY(popup);
   QWidget* tab = popup->findChild<QWidget*>(QStringLiteral("tab_instellingen"));
-  QWidget* tijden = tervalo::popup_tab_tijden();
+  QWidget* tijden = popup->findChild<QWidget*>(QStringLiteral("tab_tijden"));
   QVERIFY(tab && tijden);
   QTest::mouseClick(popup->findChild<QLabel*>(QStringLiteral("tablabel_instellingen")), Qt::LeftButton);
   QTRY_VERIFY(tab->isVisible());
@@ -468,19 +466,20 @@ void TestInstellingenTab::in_de_popup() {
   QTRY_VERIFY(popup->height() > hoogte);
   QVERIFY(tab->isVisible());
 
-  const QString voor = tervalo::overlay_label()->text();
+  QLabel* overlay_label = overlay->findChild<QLabel*>(QStringLiteral("overlay_label"));
+  const QString voor = overlay_label->text();
   QPointer<QObject> oude_inhoud = tijden->findChildren<QObject*>().value(0);
   QVERIFY(oude_inhoud);
   popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("51.9225"));
   QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
   QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
   QVERIFY(!tervalo::tijden_nu()->empty());
-  QVERIFY(tervalo::overlay_label()->text() != voor);  // now counting down to Fajr
-  QTRY_VERIFY(!oude_inhoud);                           // the times tab was rebuilt
+  QVERIFY(overlay_label->text() != voor);  // now counting down to Fajr
+  QTRY_VERIFY(!oude_inhoud);               // the times tab was rebuilt
   QTRY_VERIFY(tijden->isVisible() && !tab->isVisible());
 
-  tervalo::sluit_popup();
-  delete overlay;
+  overlay->sluit_popup();
+  delete overlay.data();
   tervalo::zet_klok({});
 }
 

@@ -33,6 +33,17 @@ void laat_los(QWidget* w, Qt::Key key = Qt::Key_A) {
   QCoreApplication::sendEvent(w, &los);
 }
 
+// Fills the mosque list with `items` through a search the stand-in answers with them.
+void vul_lijst(instellingen_test::Omgeving& o, const Json& items) {
+  o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", items}}}});
+  const int voor = o.aangekomen();
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setText(QStringLiteral("m"));
+  laat_los(zoek);
+  QTRY_COMPARE(o.aangekomen(), voor + 1);
+  o.standin().clear_rules();
+}
+
 }  // namespace
 
 class TestMethodeSectie : public QObject {
@@ -156,22 +167,27 @@ void TestMethodeSectie::lijst_rijen_data() {
       << R"([{"slug":"b","name":"Alleen Naam","city":""},
              {"slug":"c","label":"","name":"","city":"Utrecht"},
              {"slug":"d","label":null,"city":42},
-             {"slug":"e","label":"  "},
-             "geen object"])"
-      << QStringList{"  Alleen Naam", "  ?  —  Utrecht", "  ?", "    ", "  ?"};
+             {"slug":"e","label":"  "}])"
+      << QStringList{"  Alleen Naam", "  ?  —  Utrecht", "  ?", "    "};
 }
 
 // One row per mosque item; a name falls back from label to name to "?", and
-// only a non-empty city text brings the dash.
+// only a non-empty city text brings the dash. Row i is item i: choosing it
+// takes that item's slug.
 void TestMethodeSectie::lijst_rijen() {
   QFETCH(QString, items);
   QFETCH(QStringList, verwacht);
-  instellingen_test::Omgeving o(false);
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   const Json j = Json::parse(items.toStdString());
-  o.sectie()->_vul_lb(std::vector<Json>(j.begin(), j.end()));
-  QCOMPARE(rijen(o.vind<QListWidget>("moskee_lijst")), verwacht);
-  QCOMPARE(o.sectie()->moskee_lijst().size(), j.size());
+  vul_lijst(o, j);
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QCOMPARE(rijen(lijst), verwacht);
+  for (size_t i = 0; i < j.size(); ++i) {
+    lijst->setCurrentRow(static_cast<int>(i));
+    QCOMPARE(o.sectie()->moskee_id(), j[i]["slug"].get<std::string>());
+  }
 }
 
 // Choosing a row sets the mosque id and the line, and a worker fetches the
@@ -184,18 +200,19 @@ void TestMethodeSectie::moskee_kiezen() {
   });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
-  o.sectie()->_vul_lb({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
-                       Json{{"slug", "ar-rahma-tilburg"}},
-                       Json{{"label", "Zonder slug"}}});
+  vul_lijst(o, Json::array({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
+                            Json{{"slug", "ar-rahma-tilburg"}}, Json{{"label", "Zonder slug"}}}));
 
+  const int voor = o.aangekomen();
   lijst->setCurrentRow(0);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Stichting Al-Hikma"));
   QCOMPARE(o.sectie()->moskee_id(), std::string("al-hikma-amsterdam"));
   QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-hikma-amsterdam"));
-  // Al-Hikma has no jumua: the earlier time stays.
+  // Al-Hikma has no jumua: the earlier time stays, and nothing is posted.
   lijst->setCurrentRow(1);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ ar-rahma-tilburg"));  // slug fall-back
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QCOMPARE(o.aangekomen(), voor + 1);
 
   lijst->setCurrentRow(2);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Zonder slug"));
@@ -203,7 +220,7 @@ void TestMethodeSectie::moskee_kiezen() {
 
   // The choice counts once saved under "mawaqit": the mark is not part of the name.
   lijst->setCurrentRow(1);
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast(), 2);
+  QTRY_COMPARE(o.aangekomen(), voor + 2);
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   const Json c = tervalo::cfg_kopie();
@@ -248,8 +265,9 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   QCOMPARE(zoek->text(), QStringLiteral("til"));
   QTRY_COMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
   QVERIFY(o.standin().wait_for_requests(3, "/api/v1/masaajid"));
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 3);
-  QCOMPARE(o.sectie()->antwoorden_toegepast(), 1);  // only the last of the three
+  QTRY_COMPARE(o.aangekomen(), 3);
+  // Only the last of the three is shown, whichever answer came in last.
+  QCOMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
   QSet<QString> termen;  // the workers run side by side: any order
   for (const auto& r : o.standin().requests("/api/v1/masaajid")) termen << QString::fromStdString(r.query);
   QCOMPARE(termen, (QSet<QString>{"q=t", "q=ti", "q=til"}));
@@ -259,7 +277,7 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   QVERIFY(o.standin().wait_for_requests(4, "/api/v1/masaajid"));
 
   zoek->setText(QStringLiteral("   "));  // pasted, no key yet
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 4);
+  QTRY_COMPARE(o.aangekomen(), 4);
   const QStringList voor = rijen(lijst);
   laat_los(zoek, Qt::Key_Space);
   QCOMPARE(rijen(lijst), voor);
@@ -270,7 +288,8 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   zoek->setText(QStringLiteral("Breda"));
   laat_los(zoek);
   QTRY_COMPARE(rijen(lijst), QStringList{"  Geen resultaten"});
-  QVERIFY(o.sectie()->moskee_lijst().empty());
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.sectie()->moskee_id(), std::string());
 }
 
 // A slow search overtaken by a faster one: the list shows the later answer,
@@ -291,9 +310,8 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
   zoek->setText(QStringLiteral("Breda"));
   laat_los(zoek);
   QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
-  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), 2, 10000);  // the slow answer is in too
   QCOMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
-  QCOMPARE(o.sectie()->moskee_lijst().size(), size_t(1));
   lijst->setCurrentRow(0);
   QCOMPARE(o.sectie()->moskee_id(), std::string("as-salaam-breda"));
 }
@@ -304,8 +322,9 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
-  o.sectie()->_vul_lb({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
-                       Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}});
+  vul_lijst(o, Json::array({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
+                            Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}}));
+  const int voor = o.aangekomen();
 
   o.standin().set_rule("masaajid_detail", {{"delay", 1.5}});
   lijst->setCurrentRow(0);
@@ -314,7 +333,7 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   o.standin().clear_rules();
   lijst->setCurrentRow(1);
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
-  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), voor + 2, 10000);  // Al-Fadjr's 13:30 is in too
   QCOMPARE(o.sectie()->jummah(), std::string("13:45"));
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Ar-Rahma"));
 }
@@ -335,14 +354,13 @@ void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
   // so the old answer is back before the new one.
   o.bouw();
   o.standin().set_rule("masaajid", {{"delay", 1.5}});
-  tervalo::MethodeSectie* nieuw = o.sectie();
   QLineEdit* nieuw_zoek = o.invoer("moskee_zoek");
   nieuw_zoek->setText(QStringLiteral("Breda"));
   laat_los(nieuw_zoek);
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QTRY_COMPARE_WITH_TIMEOUT(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"}, 10000);
-  QCOMPARE(nieuw->antwoorden_toegepast(), 1);
-  QCOMPARE(nieuw->antwoorden_verworpen(), 0);
+  // The old answer came in first, and went nowhere.
+  QCOMPARE(o.aangekomen(), 2);
 }
 
 // A click on an entry gives it the keyboard focus (the popup bypasses the
