@@ -169,4 +169,21 @@ void sla_config_op() {
   schrijf_config(CONFIG_FILE(), cfg_kopie());
 }
 
+void wijzig_config(const std::function<void(Json&)>& wijzig) {
+  const fs::path pad = CONFIG_FILE();
+  // The hold lasts through the write: the reminder thread, which fetches with
+  // these settings, waits for the outcome instead of using values that may
+  // be taken back.
+  cfg_met([&](Json& c) {
+    Json voor = c;
+    try {
+      wijzig(c);
+      schrijf_config(pad, c);
+    } catch (...) {
+      c = std::move(voor);
+      throw;
+    }
+  });
+}
+
 }  // namespace tervalo

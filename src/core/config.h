@@ -1,6 +1,7 @@
 #pragma once
 // The configuration file config.json and the typed readers of single settings.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,12 @@ void laad_config();
 // the previous file then stays as it was. Copies cfg under cfg_mutex(), so the
 // caller must not hold that mutex itself.
 void sla_config_op();
+// Changes cfg with `wijzig` and writes it to CONFIG_FILE, both under one hold
+// of cfg's mutex, so that no other thread sees a change that is not on disk.
+// When the write fails, cfg is put back as it was before the change and the
+// error is thrown on: memory and disk agree. For the handlers on the GUI
+// thread, which must not hold the mutex themselves.
+void wijzig_config(const std::function<void(Json&)>& wijzig);
 
 // The same on an explicit record and path (used by the two above and tests).
 Json laad_config_uit(const std::filesystem::path& pad);

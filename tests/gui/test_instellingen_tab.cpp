@@ -49,6 +49,8 @@ class TestInstellingenTab : public QObject {
   void onleesbaar_getal_verandert_niets_data();
   void onleesbaar_getal_verandert_niets();
   void schrijffout_meldt_en_stopt();
+  void schrijffout_verandert_niets_data();
+  void schrijffout_verandert_niets();
   void opslaan_per_methode_data();
   void opslaan_per_methode();
   void zoek_stad_data();
@@ -240,6 +242,55 @@ void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   QCOMPARE(tervalo::cfg_tekst(tervalo::laad_config_uit(o.config_file()), "stad"), std::string("Breda"));
+}
+
+void TestInstellingenTab::schrijffout_verandert_niets_data() {
+  QTest::addColumn<QString>("knop");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("opslaan") << "opslaan_knop" << "✗ Instellingen niet opgeslagen: ";
+  QTest::newRow("positie herstellen") << "reset_knop" << "✗ Positie niet opgeslagen: ";
+  QTest::newRow("autostart") << "autostart_check" << "✗ Autostart niet opgeslagen: ";
+}
+
+// A handler whose write of the configuration fails changes nothing: cfg, the
+// floating window's place (also after a later change of its text's width),
+// the check box and the autostart entry stay as they were, so that the next
+// write of anything puts nothing on disk that was not saved.
+void TestInstellingenTab::schrijffout_verandert_niets() {
+  QFETCH(QString, knop);
+  QFETCH(QString, status);
+  instellingen_test::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) {
+    c["positie_x"] = 40;
+    c["positie_y"] = 30;
+    c["autostart"] = false;
+    c["extra"] = "hand";
+  });
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
+  overlay->toggle_popup();
+  auto* popup = overlay->findChild<tervalo::PopupVenster*>();
+  QVERIFY(popup);
+  const Json voor = tervalo::cfg_kopie();
+  const QPoint plek = overlay->pos();
+  std::filesystem::create_directory(o.config_file());  // a directory where the file should be
+
+  popup->findChild<QLineEdit*>(QStringLiteral("stad_invoer"))->setText(QStringLiteral("Breda"));
+  popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("52.5"));
+  if (knop == QLatin1String("autostart_check"))
+    popup->findChild<QCheckBox*>(QStringLiteral("autostart_check"))->click();
+  else
+    QTest::mouseClick(popup->findChild<QPushButton*>(knop), Qt::LeftButton);
+
+  const QString tekst = popup->findChild<QLabel*>(QStringLiteral("status_label"))->text();
+  QVERIFY2(tekst.startsWith(status), qPrintable(tekst));
+  QCOMPARE(tervalo::cfg_kopie(), voor);
+  QVERIFY(!popup->findChild<QCheckBox*>(QStringLiteral("autostart_check"))->isChecked());
+  QVERIFY(!tervalo::is_autostart_actief());
+  QCOMPARE(overlay->pos(), plek);
+  tervalo::tijden_publiceer({{"fajr", "10:30"}});  // the text, and with it the width, changes
+  overlay->update_overlay();
+  QCOMPARE(overlay->pos(), plek);
+  delete overlay.data();
 }
 
 void TestInstellingenTab::opslaan_per_methode_data() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -112,15 +113,15 @@ void InstellingenTab::maak_positie() {
 
 void InstellingenTab::maak_autostart() {
   sectie(QStringLiteral("🚀 Autostart"));
-  auto* check = new QCheckBox(QStringLiteral("Automatisch starten bij inloggen"));
-  check->setObjectName(QStringLiteral("autostart_check"));
-  check->setFont(theme::font(9));
-  check->setStyleSheet(stijl_keuze("QCheckBox"));
-  check->setCursor(cursor_hand());
+  autostart_ = new QCheckBox(QStringLiteral("Automatisch starten bij inloggen"));
+  autostart_->setObjectName(QStringLiteral("autostart_check"));
+  autostart_->setFont(theme::font(9));
+  autostart_->setStyleSheet(stijl_keuze("QCheckBox"));
+  autostart_->setCursor(cursor_hand());
   // The entry on disk, not the setting, says whether autostart is on.
-  check->setChecked(is_autostart_actief());
-  plaats(lay_, check, 0, 6, false);
-  connect(check, &QCheckBox::toggled, this,
+  autostart_->setChecked(is_autostart_actief());
+  plaats(lay_, autostart_, 0, 6, false);
+  connect(autostart_, &QCheckBox::toggled, this,
           [this](bool aan) { veilig("autostart", [&] { toggle_autostart(aan); }); });
 }
 
@@ -187,18 +188,23 @@ QLineEdit* InstellingenTab::invoer_rij(const QString& tekst, const QString& waar
 }
 
 void InstellingenTab::reset_positie() {
-  cfg_met([](Json& c) {
+  const bool gelukt = schrijf_config("Positie niet opgeslagen", [](Json& c) {
     c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
     c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
   });
-  if (!schrijf_config("Positie niet opgeslagen")) return;
+  // A failed write leaves the window where it is, and cfg with its position.
+  if (!gelukt) return;
   if (OverlayVenster* o = overlay()) o->herplaats();
   zet_status(QStringLiteral("✓ Positie teruggezet naar standaard (rechtsonder)"));
 }
 
 void InstellingenTab::toggle_autostart(bool aan) {
-  cfg_zet(sleutel::AUTOSTART, aan);
-  if (!schrijf_config("Autostart niet opgeslagen")) return;
+  if (!schrijf_config("Autostart niet opgeslagen", [aan](Json& c) { c[sleutel::AUTOSTART] = aan; })) {
+    // Nothing changed: the box shows the state it had, and the entry stays.
+    const QSignalBlocker stil(autostart_);
+    autostart_->setChecked(!aan);
+    return;
+  }
   try {
     zet_autostart(aan);
   } catch (const std::exception& e) {
@@ -259,8 +265,9 @@ void InstellingenTab::opslaan() {
     isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
   }
 
-  // All changes under one hold: the reminder thread never sees half a save.
-  cfg_met([&](Json& c) {
+  // All changes under one hold, and undone when they cannot be written: the
+  // reminder thread never sees half a save, nor one that did not happen.
+  const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Json& c) {
     c[sleutel::STAD] = stad;
     c[sleutel::LAT] = lat.waarde;
     c[sleutel::LNG] = lng.waarde;
@@ -271,7 +278,7 @@ void InstellingenTab::opslaan() {
     if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
     if (isha) c[sleutel::ISHA_ANGLE] = *isha;
   });
-  if (!schrijf_config("Instellingen niet opgeslagen")) return;
+  if (!gelukt) return;
 
   // The fetch waits on the GUI thread; an empty answer keeps the schedule in force.
   QPointer<InstellingenTab> zelf = this;
@@ -285,9 +292,9 @@ void InstellingenTab::opslaan() {
   emit opgeslagen();
 }
 
-bool InstellingenTab::schrijf_config(const char* wat) {
+bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig) {
   try {
-    sla_config_op();
+    wijzig_config(wijzig);
     return true;
   } catch (const std::exception& e) {
     zet_status(QStringLiteral("✗ %1: %2").arg(QLatin1String(wat), QString::fromUtf8(e.what())));

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+
 #include "core/state.h"
 
 class QCheckBox;
@@ -55,9 +57,10 @@ class InstellingenTab : public QFrame {
   void zoek_stad();
   void opslaan();
 
-  // Writes cfg to the file; on failure the status line says why (after
-  // `wat`) and the caller stops at this step.
-  bool schrijf_config(const char* wat);
+  // Makes the changes of `wijzig` to cfg and writes it to the file
+  // (wijzig_config). On failure cfg is as it was, the status line says why
+  // (after `wat`), and the caller stops at this step.
+  bool schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig);
   void zet_status(const QString& tekst);
   OverlayVenster* overlay() const;
 
@@ -67,6 +70,7 @@ class InstellingenTab : public QFrame {
   QLineEdit* lat_ = nullptr;
   QLineEdit* lng_ = nullptr;
   QLabel* status_ = nullptr;
+  QCheckBox* autostart_ = nullptr;
   MethodeSectie* sectie_ = nullptr;
 };
 
