@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include "core/config.h"
 #include "core/state.h"
 #include "instellingen_omgeving.h"
 
@@ -56,6 +57,9 @@ class TestMethodeSectie : public QObject {
   void lijst_rijen_data();
   void lijst_rijen();
   void moskee_kiezen();
+  void vrijdaggebed_van_de_moskee_data();
+  void vrijdaggebed_van_de_moskee();
+  void opslaan_wacht_op_vrijdaggebed();
   void statusrijen_kiezen_doet_niets();
   void zoeken_bij_elke_toetsloslating();
   void oud_zoekantwoord_vervalt();
@@ -191,7 +195,7 @@ void TestMethodeSectie::lijst_rijen() {
 }
 
 // Choosing a row sets the mosque id and the line, and a worker fetches the
-// Jumu'ah time; a mosque whose details have none keeps the time there was.
+// Jumu'ah time.
 void TestMethodeSectie::moskee_kiezen() {
   instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) {
@@ -203,16 +207,13 @@ void TestMethodeSectie::moskee_kiezen() {
   vul_lijst(o, Json::array({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
                             Json{{"slug", "ar-rahma-tilburg"}}, Json{{"label", "Zonder slug"}}}));
 
-  const int voor = o.aangekomen();
   lijst->setCurrentRow(0);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Stichting Al-Hikma"));
   QCOMPARE(o.sectie()->moskee_id(), std::string("al-hikma-amsterdam"));
   QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-hikma-amsterdam"));
-  // Al-Hikma has no jumua: the earlier time stays, and nothing is posted.
   lijst->setCurrentRow(1);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ ar-rahma-tilburg"));  // slug fall-back
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
-  QCOMPARE(o.aangekomen(), voor + 1);
 
   lijst->setCurrentRow(2);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Zonder slug"));
@@ -220,13 +221,92 @@ void TestMethodeSectie::moskee_kiezen() {
 
   // The choice counts once saved under "mawaqit": the mark is not part of the name.
   lijst->setCurrentRow(1);
-  QTRY_COMPARE(o.aangekomen(), voor + 2);
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   const Json c = tervalo::cfg_kopie();
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["moskee_naam"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
+}
+
+void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
+  QTest::addColumn<QString>("antwoord");  // the stand-in's rule for the details; empty: its own data
+  QTest::addColumn<QString>("slug");
+  QTest::addColumn<QString>("jummah");
+  QTest::addColumn<QString>("vrijdag");
+  QTest::newRow("met tijd") << "" << "ar-rahma-tilburg" << "13:45" << "Vrijdaggebed: 13:45";
+  QTest::newRow("zonder tijd") << "" << "al-hikma-amsterdam" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("geen tijdtekst")
+      << R"({"json":{"success":true,"data":{"slug":"ar-rahma-tilburg","jumua":"na het gebed"}}})"
+      << "ar-rahma-tilburg" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("25 uur") << R"({"json":{"success":true,"data":{"slug":"ar-rahma-tilburg","jumua":"25:00"}}})"
+                          << "ar-rahma-tilburg" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("mislukt") << R"({"status":500,"body":"kapot"})" << "ar-rahma-tilburg" << ""
+                           << "Vrijdaggebed: onbekend";
+}
+
+// The Friday prayer belongs to the chosen mosque: a choice empties the
+// previous mosque's time at once and says nothing until the details are in;
+// then their time, if it is one, or "onbekend". The save stores the two together.
+void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
+  QFETCH(QString, antwoord);
+  QFETCH(QString, slug);
+  QFETCH(QString, jummah);
+  QFETCH(QString, vrijdag);
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["moskee"] = "oud";
+    c["moskee_naam"] = "Oude Moskee";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  auto* regel = o.vind<QLabel>("vrijdag_regel");
+  QCOMPARE(regel->text(), QStringLiteral("Vrijdaggebed: 12:45"));  // the stored mosque's
+  QVERIFY(regel->isVisibleTo(o.frame()));
+  vul_lijst(o, Json::array({Json{{"slug", slug.toStdString()}, {"label", "Gekozen"}}}));
+  if (!antwoord.isEmpty()) o.standin().set_rule("masaajid_detail", Json::parse(antwoord.toStdString()));
+
+  const int voor = o.aangekomen();
+  o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
+  QCOMPARE(o.sectie()->jummah(), std::string());
+  QVERIFY(!regel->isVisibleTo(o.frame()));
+  QTRY_COMPARE(o.aangekomen(), voor + 1);
+  QCOMPARE(QString::fromStdString(o.sectie()->jummah()), jummah);
+  QCOMPARE(regel->text(), vrijdag);
+  QVERIFY(regel->isVisibleTo(o.frame()));
+  QCOMPARE(regel->textFormat(), Qt::PlainText);
+
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(QString::fromStdString(c["moskee"].get<std::string>()), slug);
+  QCOMPARE(QString::fromStdString(c["jummah"].get<std::string>()), jummah);
+}
+
+// A save while the chosen mosque's details are under way waits for them, with
+// "⏳ Opslaan..." on the status line, and stores the mosque with its own time.
+void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  vul_lijst(o, Json::array({Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}}));
+  o.standin().set_rule("masaajid_detail", {{"delay", 1.0}});
+  QString status_bij_antwoord;
+  QObject::connect(o.sectie(), &tervalo::MethodeSectie::details_binnen,
+                   [&] { status_bij_antwoord = o.status(); });
+
+  o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
+  o.klik("opslaan_knop");  // returns once the save is done
+  QCOMPARE(status_bij_antwoord, QStringLiteral("⏳ Opslaan..."));
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
+  QCOMPARE(c["jummah"], Json("13:45"));
+  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
 }
 
 void TestMethodeSectie::statusrijen_kiezen_doet_niets() {

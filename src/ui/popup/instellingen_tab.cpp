@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -250,6 +252,14 @@ void InstellingenTab::opslaan() {
     zet_status(QStringLiteral("✗ ") + q(lng.fout));
     return;
   }
+  // The chosen mosque is saved with its own Friday time, so its details are
+  // waited for when they are still under way.
+  if (sectie_->details_onderweg()) {
+    zet_status(QStringLiteral("⏳ Opslaan..."));
+    QPointer<InstellingenTab> zelf = this;
+    wacht_op_details();
+    if (!zelf) return;
+  }
   const std::string stad = s(stad_->text().trimmed());
   const std::string methode = sectie_->methode();
   const std::string jummah = s(q(sectie_->jummah()).trimmed());
@@ -290,6 +300,17 @@ void InstellingenTab::opslaan() {
   if (OverlayVenster* o = overlay()) o->update_overlay();
   zet_status(QStringLiteral("✓ Opgeslagen!"));
   emit opgeslagen();
+}
+
+void InstellingenTab::wacht_op_details() {
+  // Events are processed meanwhile (the answer itself comes as one, and the
+  // status line is drawn), but no input: no click can start another save or
+  // lookup, or close the popup, under this handler. The details' client gives
+  // up within its time-out; the wait does not last longer either.
+  QEventLoop lus;
+  connect(sectie_, &MethodeSectie::details_binnen, &lus, &QEventLoop::quit);
+  QTimer::singleShot(std::chrono::seconds(gebedsdienst().timeout_s), &lus, &QEventLoop::quit);
+  if (sectie_->details_onderweg()) lus.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig) {

@@ -61,6 +61,9 @@ class InstellingenTab : public QFrame {
   // (wijzig_config). On failure cfg is as it was, the status line says why
   // (after `wat`), and the caller stops at this step.
   bool schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig);
+  // Waits, at most the service client's time-out, for the details of the
+  // chosen mosque when they are still under way.
+  void wacht_op_details();
   void zet_status(const QString& tekst);
   OverlayVenster* overlay() const;
 

@@ -19,6 +19,7 @@
 
 #include "core/config.h"
 #include "prayer/prayer_service.h"
+#include "prayer/schedule.h"
 #include "ui/popup/instellingen_opbouw.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
@@ -90,6 +91,11 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, PopupVenster* popu
   maak_keuzes(tab);
   maak_hoeken(tab, fajr, isha);
   maak_moskee(tab, regel);
+  // A stored mosque's Friday time, as it was saved with it.
+  if (!regel.isEmpty()) {
+    zet_vrijdag(als_dt(jummah_) ? QStringLiteral("Vrijdaggebed: ") + q(jummah_)
+                                : QStringLiteral("Vrijdaggebed: onbekend"));
+  }
 
   // The panel of the stored method.
   on_methode();
@@ -185,6 +191,11 @@ void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
   instellingen::zet_omgebroken(regel_, regel, 300);
   regel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plaats(moskee_lay, regel_, 3, 0, false);
+  vrijdag_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
+  vrijdag_->setObjectName(QStringLiteral("vrijdag_regel"));
+  vrijdag_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  vrijdag_->hide();
+  plaats(moskee_lay, vrijdag_, 0, 0, false);
   moskee_houder_ = plaats(tab, moskee, 0, 4, true);
   moskee_houder_->setObjectName(QStringLiteral("moskee_houder"));
   moskee_houder_->hide();
@@ -272,12 +283,35 @@ void MethodeSectie::selecteer_moskee() {
 
   moskee_id_ = slug;
   instellingen::zet_omgebroken(regel_, QStringLiteral("✓ ") + q(naam), 300);
+  // The previous mosque's Friday time is not this one's.
+  jummah_.clear();
+  zet_vrijdag(QString());
   const std::uint64_t generatie = ++keuze_generatie_;
+  details_onderweg_ = true;
   try {
     std::thread(haal_jumua, QPointer<MethodeSectie>(this), slug, generatie).detach();
   } catch (const std::system_error&) {
-    // No thread for the details: the Jumu'ah time stays as it was.
+    neem_jumua({});  // no thread for the details: as details without a time
   }
+}
+
+void MethodeSectie::neem_jumua(const std::string& jumua) {
+  details_onderweg_ = false;
+  if (als_dt(jumua)) {
+    jummah_ = jumua;
+    zet_vrijdag(QStringLiteral("Vrijdaggebed: ") + q(jumua));
+  } else {
+    jummah_.clear();
+    zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
+  }
+  emit details_binnen();
+}
+
+// The Friday line under the chosen mosque; an empty text hides it.
+void MethodeSectie::zet_vrijdag(const QString& tekst) {
+  instellingen::zet_omgebroken(vrijdag_, tekst, 300);
+  vrijdag_->setVisible(!tekst.isEmpty());
+  if (popup_) popup_->herplaats_later();
 }
 
 void MethodeSectie::haal_jumua(QPointer<MethodeSectie> sectie, std::string slug, std::uint64_t generatie) {
@@ -285,13 +319,13 @@ void MethodeSectie::haal_jumua(QPointer<MethodeSectie> sectie, std::string slug,
   try {
     jumua = niet_lege_tekst(fetch_moskee_details(slug), "jumua");
   } catch (...) {
-    jumua.clear();
+    jumua.clear();  // failed details: no time, as details without one
   }
-  if (jumua.empty()) return;  // nothing to take over: the time there was stays
-  // Only the latest choice's time is taken over.
+  // Also without a time: the tab then shows that the time is unknown. Only
+  // the latest choice's answer is taken over.
   post_naar_gui([sectie, generatie, jumua] {
     if (!sectie || generatie != sectie->keuze_generatie_) return;
-    sectie->jummah_ = jumua;
+    veilig("het vrijdaggebed", [&] { sectie->neem_jumua(jumua); });
   });
 }
 

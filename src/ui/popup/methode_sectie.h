@@ -8,6 +8,11 @@
 // a worker touches no widget and no value, it posts its answer to the GUI
 // thread (post_naar_gui), where only the answer of the latest search (or
 // choice) is applied and nothing at all once the section is gone.
+//
+// The Jumu'ah time belongs to the chosen mosque: a choice empties it at once,
+// and the details' time, when one comes and is a time text, fills it. The
+// line below the chosen mosque says which: "Vrijdaggebed: {HH:MM}" or
+// "Vrijdaggebed: onbekend", nothing while the details are under way.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,7 +37,7 @@ class PopupVenster;
 // Object names for tests: the choices "methode_{id}" in the row
 // "methode_rij"; the panels "custom_frame" and "moskee_frame"; the entries
 // "fajr_invoer", "isha_invoer", "moskee_zoek"; the list "moskee_lijst"; the
-// selected-mosque line "moskee_regel".
+// selected-mosque line "moskee_regel" and below it the Friday line "vrijdag_regel".
 class MethodeSectie : public QObject {
   Q_OBJECT
 
@@ -50,6 +55,13 @@ class MethodeSectie : public QObject {
   const std::string& jummah() const { return jummah_; }
   QString fajr_tekst() const;
   QString isha_tekst() const;
+  // Whether the details of the chosen mosque are still under way.
+  bool details_onderweg() const { return details_onderweg_; }
+
+ signals:
+  // The details of the chosen mosque are in (with a time or without), and
+  // the Jumu'ah time is what they make it.
+  void details_binnen();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -64,6 +76,8 @@ class MethodeSectie : public QObject {
   void zoek_moskeen();
   void vul_lb(std::vector<Json> resultaten);
   void selecteer_moskee();
+  void neem_jumua(const std::string& jumua);
+  void zet_vrijdag(const QString& tekst);
 
   // Worker bodies: each fetches on its own thread and posts its answer, which
   // the section applies only while it exists and the request is its latest.
@@ -77,6 +91,7 @@ class MethodeSectie : public QObject {
   std::vector<Json> moskee_lijst_;
   std::uint64_t zoek_generatie_ = 0;
   std::uint64_t keuze_generatie_ = 0;
+  bool details_onderweg_ = false;
 
   PopupVenster* popup_;
   QButtonGroup* keuzes_ = nullptr;
@@ -87,6 +102,7 @@ class MethodeSectie : public QObject {
   QLineEdit* zoek_ = nullptr;
   QListWidget* lijst_ = nullptr;
   QLabel* regel_ = nullptr;
+  QLabel* vrijdag_ = nullptr;
 };
 
 }  // namespace tervalo
