@@ -45,7 +45,8 @@ class TestInstellingenTab : public QObject {
   void opbouw_toont_cfg();
   void labels_tonen_platte_tekst();
   void opslaan_schrijft_haalt_en_ververst();
-  void opslaan_zonder_dienst_meldt_toch_succes();
+  void opslaan_zonder_dienst_data();
+  void opslaan_zonder_dienst();
   void onleesbaar_getal_verandert_niets_data();
   void onleesbaar_getal_verandert_niets();
   void schrijffout_meldt_en_stopt();
@@ -157,20 +158,44 @@ void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
   QCOMPARE(o.invoer("lat_invoer")->text(), QStringLiteral(" 52 "));
 }
 
-// A fetch that brings nothing keeps the old schedule; the rest of the save
-// goes on as usual.
-void TestInstellingenTab::opslaan_zonder_dienst_meldt_toch_succes() {
+void TestInstellingenTab::opslaan_zonder_dienst_data() {
+  QTest::addColumn<QString>("invoer");  // object name of the entry typed in, or a method's id
+  QTest::addColumn<QString>("tekst");
+  QTest::addColumn<bool>("geleegd");
+  QTest::newRow("niets veranderd") << "" << "" << false;
+  QTest::newRow("zelfde getal anders geschreven") << "lat_invoer" << "51.55550" << false;
+  QTest::newRow("andere breedte") << "lat_invoer" << "1e1" << true;
+  QTest::newRow("andere lengte") << "lng_invoer" << "4.7683" << true;
+  QTest::newRow("andere stad") << "stad_invoer" << "Breda" << true;
+  QTest::newRow("andere bron") << "methode" << "diyanet" << true;
+  QTest::newRow("andere hoek") << "fajr_invoer" << "15" << true;
+  QTest::newRow("zelfde hoek") << "isha_invoer" << "12.0" << false;
+}
+
+// A save whose fetch brings nothing: a schedule of the same place and source
+// stays; one of another place or source goes (nothing to show under the new
+// heading, nothing to remind of) and the status line says the times are not
+// in yet. The rest of the save goes on as usual.
+void TestInstellingenTab::opslaan_zonder_dienst() {
+  QFETCH(QString, invoer);
+  QFETCH(QString, tekst);
+  QFETCH(bool, geleegd);
   instellingen_test::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) { c["methode"] = "custom"; });
   tervalo::tijden_publiceer({{"fajr", "06:30"}, {"isha", "18:00"}});
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_isha_nu");
   o.bouw();
-  o.typ("lat_invoer", QStringLiteral("1e1"));
+  if (invoer == QLatin1String("methode"))
+    o.kies_methode(tekst.toStdString());
+  else if (!invoer.isEmpty())
+    o.typ(invoer.toLatin1().constData(), tekst);
   o.klik("opslaan_knop");
-  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(o.status(), geleegd ? QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald")
+                               : QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(tervalo::tijden_nu()->empty(), geleegd);
   QCOMPARE(o.naar_tijden, 1);
-  QCOMPARE(tervalo::tijden_nu()->at("fajr"), std::string("06:30"));
   QVERIFY(tervalo::notif_verstuurd_kopie().empty());
-  QCOMPARE(tervalo::cfg_kopie()["lat"].dump(), std::string("10.0"));
+  QCOMPARE(tervalo::laad_config_uit(o.config_file()), tervalo::cfg_kopie());
 }
 
 void TestInstellingenTab::onleesbaar_getal_verandert_niets_data() {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -60,6 +61,19 @@ std::string afgerond_4(double x) {
   double r = x;
   std::from_chars(t.data(), t.data() + t.size(), r);
   return getal_tekst(r);
+}
+
+// The settings that today's times and the times tab's heading come from: the
+// place, the source, and the source's mosque (its slug; the name is only how
+// it is shown) or angles.
+constexpr std::array<const char*, 7> TIJDEN_BRON = {sleutel::STAD,    sleutel::LAT,        sleutel::LNG,
+                                                    sleutel::METHODE, sleutel::MOSKEE,     sleutel::FAJR_ANGLE,
+                                                    sleutel::ISHA_ANGLE};
+
+Json tijden_bron(const Json& c) {
+  Json uit = Json::object();
+  for (const char* key : TIJDEN_BRON) uit[key] = c.contains(key) ? c[key] : Json(nullptr);
+  return uit;
 }
 
 // The selected-mosque line without the check marks and blanks before the name.
@@ -275,6 +289,7 @@ void InstellingenTab::opslaan() {
     isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
   }
 
+  const Json bron_voor = tijden_bron(cfg_kopie());
   // All changes under one hold, and undone when they cannot be written: the
   // reminder thread never sees half a save, nor one that did not happen.
   const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Json& c) {
@@ -290,15 +305,24 @@ void InstellingenTab::opslaan() {
   });
   if (!gelukt) return;
 
-  // The fetch waits on the GUI thread; an empty answer keeps the schedule in force.
+  // The fetch waits on the GUI thread. An empty answer keeps the schedule in
+  // force only while it is still the one for these settings; one of another
+  // place or source goes, so that it is neither shown under the new heading
+  // nor reminded of. The reminder thread fetches again while tijden is empty.
+  const bool andere_bron = tijden_bron(cfg_kopie()) != bron_voor;
   QPointer<InstellingenTab> zelf = this;
   Tijden nieuw = fetch_tijden();
-  if (!nieuw.empty()) tijden_publiceer(std::move(nieuw));
+  const bool opgehaald = !nieuw.empty();
+  if (opgehaald)
+    tijden_publiceer(std::move(nieuw));
+  else if (andere_bron)
+    tijden_publiceer({});
   // The reminder thread sends again whatever reminder of the day is still due.
   notif_verstuurd_leeg();
   if (!zelf) return;
   if (OverlayVenster* o = overlay()) o->update_overlay();
-  zet_status(QStringLiteral("✓ Opgeslagen!"));
+  zet_status(opgehaald || !andere_bron ? QStringLiteral("✓ Opgeslagen!")
+                                       : QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald"));
   emit opgeslagen();
 }
 
