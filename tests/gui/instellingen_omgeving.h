@@ -130,7 +130,9 @@ class Omgeving {
     return frame_;
   }
   QWidget* frame() const { return frame_; }
-  // Tasks posted to the GUI thread that have run there.
+  // Tasks posted to the GUI thread that have run there. Workers are not
+  // waited for by the program: a test that starts some waits for their
+  // answers before it ends, or they would be counted in the next one.
   int aangekomen() const { return aangekomen_; }
 
   template <class T>

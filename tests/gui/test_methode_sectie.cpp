@@ -37,11 +37,11 @@ void laat_los(QWidget* w, Qt::Key key = Qt::Key_A) {
 // Fills the mosque list with `items` through a search the stand-in answers with them.
 void vul_lijst(instellingen_test::Omgeving& o, const Json& items) {
   o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", items}}}});
-  const int voor = o.aangekomen();
   QLineEdit* zoek = o.invoer("moskee_zoek");
   zoek->setText(QStringLiteral("m"));
   laat_los(zoek);
-  QTRY_COMPARE(o.aangekomen(), voor + 1);
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QTRY_VERIFY(rijen(lijst) != QStringList{"  ⏳ Zoeken..."});
   o.standin().clear_rules();
 }
 
@@ -188,10 +188,13 @@ void TestMethodeSectie::lijst_rijen() {
   vul_lijst(o, j);
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QCOMPARE(rijen(lijst), verwacht);
+  const int voor = o.aangekomen();
   for (size_t i = 0; i < j.size(); ++i) {
     lijst->setCurrentRow(static_cast<int>(i));
     QCOMPARE(o.sectie()->moskee_id(), j[i]["slug"].get<std::string>());
   }
+  // Every choice's details have come back, so none reaches a later test.
+  QTRY_COMPARE(o.aangekomen(), voor + static_cast<int>(j.size()));
 }
 
 // Choosing a row sets the mosque id and the line, and a worker fetches the
@@ -206,6 +209,7 @@ void TestMethodeSectie::moskee_kiezen() {
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   vul_lijst(o, Json::array({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
                             Json{{"slug", "ar-rahma-tilburg"}}, Json{{"label", "Zonder slug"}}}));
+  const int voor = o.aangekomen();
 
   lijst->setCurrentRow(0);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Stichting Al-Hikma"));
@@ -227,6 +231,8 @@ void TestMethodeSectie::moskee_kiezen() {
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["moskee_naam"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
+  // Every choice's details have come back, so none reaches a later test.
+  QTRY_COMPARE(o.aangekomen(), voor + 4);
 }
 
 void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
@@ -394,6 +400,7 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
   QCOMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
   lijst->setCurrentRow(0);
   QCOMPARE(o.sectie()->moskee_id(), std::string("as-salaam-breda"));
+  QTRY_VERIFY(!o.sectie()->details_onderweg());  // back before the next test
 }
 
 // The Jumu'ah time of an earlier choice that arrives after a later one is dropped.
