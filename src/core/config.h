@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/fouttekst.h"
 #include "core/instellingen.h"
 #include "core/state.h"
 
@@ -13,7 +14,7 @@ namespace tervalo {
 // Builds cfg from the defaults and CONFIG_FILE. Never fails.
 void laad_config();
 // Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
-// it, then rename). Throws std::runtime_error (with the reason) on failure;
+// it, then rename). Throws SchrijfFout (a std::runtime_error) on failure;
 // the previous file then stays as it was. Copies cfg under cfg_mutex(), so the
 // caller must not hold that mutex itself.
 void sla_config_op();
@@ -32,7 +33,8 @@ void schrijf_config(const std::filesystem::path& pad, const Json& c);
 // (mkstemp), written, flushed (fsync), given the replaced file's mode or else
 // 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
 // target replaced. The directory is not created. On failure the temporary file
-// is removed, `pad` is untouched, and std::runtime_error says why (strerror).
+// is removed, `pad` is untouched, and SchrijfFout says why: the error number
+// about `pad`, and in what() the system's description (strerror).
 void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 }  // namespace tervalo

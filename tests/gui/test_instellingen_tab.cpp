@@ -21,6 +21,8 @@ using tervalo::Json;
 
 namespace {
 
+QString pad(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
 // A button's text as drawn: "&&" is one ampersand, a single "&" marks a shortcut and is not drawn.
 QString getekend(const QPushButton* b) {
   QString uit;
@@ -255,8 +257,7 @@ void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   o.bouw();
   o.typ("stad_invoer", QStringLiteral("Breda"));
   o.klik("opslaan_knop");
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Instellingen niet opgeslagen: ")), qPrintable(o.status()));
-  QVERIFY(o.status().size() > QStringLiteral("✗ Instellingen niet opgeslagen: ").size());
+  QCOMPARE(o.status(), QStringLiteral("✗ Instellingen niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
   QVERIFY(o.standin().requests().empty());
   QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
   QCOMPARE(o.naar_tijden, 0);
@@ -307,7 +308,7 @@ void TestInstellingenTab::schrijffout_verandert_niets() {
     QTest::mouseClick(popup->findChild<QPushButton*>(knop), Qt::LeftButton);
 
   const QString tekst = popup->findChild<QLabel*>(QStringLiteral("status_label"))->text();
-  QVERIFY2(tekst.startsWith(status), qPrintable(tekst));
+  QCOMPARE(tekst, status + pad(o.config_file()) + QStringLiteral(" is een map"));
   QCOMPARE(tervalo::cfg_kopie(), voor);
   QVERIFY(!popup->findChild<QCheckBox*>(QStringLiteral("autostart_check"))->isChecked());
   QVERIFY(!tervalo::is_autostart_actief());
@@ -453,7 +454,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
   std::filesystem::remove_all(o.home() / ".config");
   instellingen_test::schrijf_bestand(o.home() / ".config", "geen map");
   check->click();
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet aangepast: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Autostart niet aangepast: %1 is geen map").arg(pad(o.home() / ".config")));
   QVERIFY(instellingen_test::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
 
   // The configuration cannot be written: the entry is left alone.
@@ -461,7 +462,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
   std::filesystem::remove(o.config_file());
   std::filesystem::create_directory(o.config_file());
   check->click();
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet opgeslagen: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Autostart niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
   QVERIFY(!std::filesystem::exists(entry));
 }
 
@@ -482,7 +483,7 @@ void TestInstellingenTab::positie_herstellen() {
   std::filesystem::remove(o.config_file());
   std::filesystem::create_directory(o.config_file());
   o.klik("reset_knop");
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Positie niet opgeslagen: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Positie niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
 }
 
 // With a floating window: it goes back to the default place at the bottom

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
+#include "core/fouttekst.h"
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
 #include "prayer/geocoder.h"
@@ -224,7 +226,7 @@ void InstellingenTab::toggle_autostart(bool aan) {
   try {
     zet_autostart(aan);
   } catch (const std::exception& e) {
-    zet_status(QStringLiteral("✗ Autostart niet aangepast: ") + QString::fromUtf8(e.what()));
+    meld_fout("Autostart niet aangepast", e);
     return;
   }
   zet_status(aan ? QStringLiteral("✓ Widget start automatisch mee bij inloggen")
@@ -342,9 +344,14 @@ bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(J
     wijzig_config(wijzig);
     return true;
   } catch (const std::exception& e) {
-    zet_status(QStringLiteral("✗ %1: %2").arg(QLatin1String(wat), QString::fromUtf8(e.what())));
+    meld_fout(wat, e);
     return false;
   }
+}
+
+void InstellingenTab::meld_fout(const char* wat, const std::exception& e) {
+  std::cerr << "tervalo-widget: " << wat << ": " << e.what() << std::endl;
+  zet_status(QStringLiteral("✗ %1: %2").arg(QLatin1String(wat), QString::fromStdString(reden_tekst(e))));
 }
 
 // A message that takes another number of lines than the one before changes

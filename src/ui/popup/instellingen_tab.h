@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 #include "core/state.h"
@@ -61,6 +62,9 @@ class InstellingenTab : public QFrame {
   // (wijzig_config). On failure cfg is as it was, the status line says why
   // (after `wat`), and the caller stops at this step.
   bool schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig);
+  // A failed write on the status line, "✗ {wat}: " and the reason in Dutch;
+  // the system's own description goes to standard error.
+  void meld_fout(const char* wat, const std::exception& e);
   // Waits, at most the service client's time-out, for the details of the
   // chosen mosque when they are still under way.
   void wacht_op_details();
