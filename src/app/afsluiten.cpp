@@ -1,27 +1,29 @@
 #include "app/afsluiten.h"
 
-#include <QWidget>
+#include <QObject>
 
 #include "ui/overlay.h"
-#include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 
 namespace tervalo {
 
-void afsluiten() {
-  // 1. the panel first
-  veilig("het sluiten van het paneel", sluit_popup);
-  // 2. then the floating window. The quit button that calls this lives in the
-  // panel, a child of the window, so the window goes once this handler has
-  // returned; its destruction ends the event loop.
+void afsluiten(OverlayVenster& venster) {
+  // The panel first, then the floating window.
+  veilig("het sluiten van het paneel", [&venster] { venster.sluit_popup(); });
+  // The quit button that calls this lives in the panel, a child of the
+  // window, so the window goes once this handler has returned.
   try {
-    if (QWidget* root = overlay_root()) {
-      root->hide();
-      root->deleteLater();
-    }
+    venster.hide();
+    venster.deleteLater();
   } catch (...) {
     // errors while destroying are of no consequence: the program is ending
   }
+}
+
+void verbind_afsluiten(OverlayVenster& venster) {
+  // With the window as the context: nothing is called once it is gone.
+  QObject::connect(&venster, &OverlayVenster::afsluiten_gevraagd, &venster,
+                   [&venster] { veilig("afsluiten", [&venster] { afsluiten(venster); }); });
 }
 
 }  // namespace tervalo

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/afsluiten.h"
 #include "app/enkele_instantie.h"
 #include "app/opdrachtregel.h"
 #include "core/state.h"
@@ -74,7 +75,8 @@ int start_programma() {
     tijden_publiceer(fetch_tijden(), datum);
   }
 
-  start_herinneringen();
+  // After each pass the reminder thread has the floating window refreshed.
+  start_herinneringen([] { update_overlay(); });
 
   // Half a second before the window appears, so a desktop that starts many
   // programs at login has settled. No window exists before it ends.
@@ -85,7 +87,7 @@ int start_programma() {
   }
   std::this_thread::sleep_until(einde_pauze);
 
-  return start_overlay();
+  return start_overlay(verbind_afsluiten);
 }
 
 void voer_uit(int argc, char** argv) {

@@ -10,7 +10,8 @@ std::filesystem::path _autostart_desktop();
 // True when something exists at that path (a symlink only with an existing target).
 bool is_autostart_actief();
 // true: creates the directories and writes the seven-line entry; false:
-// removes the file (a missing file is no error). File-system failures throw.
+// removes the file (a missing file is no error). File-system failures throw
+// (std::filesystem::filesystem_error or SchrijfFout: reden_tekst says why in Dutch).
 void zet_autostart(bool actief);
 
 // The Exec= value for a program path, quoted and escaped by the Desktop Entry

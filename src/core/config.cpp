@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/fouttekst.h"
 #include "core/json_text.h"
 
 namespace tervalo {
@@ -74,8 +75,10 @@ void laad_config() {
 
 namespace {
 
-[[noreturn]] void fout(const std::string& wat, const fs::path& pad, int err) {
-  throw std::runtime_error(wat + " " + pad.string() + ": " + std::strerror(err));
+// The English detail names the step's own path (the temporary file, the
+// directory); the error is about `doel`, the file being replaced.
+[[noreturn]] void fout(const std::string& wat, const fs::path& pad, int err, const fs::path& doel) {
+  throw SchrijfFout(wat + " " + pad.string() + ": " + std::strerror(err), err, doel);
 }
 
 // The process's umask, read without changing it (umask(2) would race with other threads).
@@ -111,7 +114,7 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
   mode_t modus = 0666 & ~huidige_umask();
   struct stat st {};
   if (::stat(pad.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) fout("cannot write", pad, EISDIR);
+    if (S_ISDIR(st.st_mode)) fout("cannot write", pad, EISDIR, pad);
     modus = st.st_mode & 07777;
   }
 
@@ -119,13 +122,13 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
   std::vector<char> naam(sjabloon.begin(), sjabloon.end());
   naam.push_back('\0');
   const int fd = ::mkstemp(naam.data());
-  if (fd < 0) fout("cannot create a temporary file in", map, errno);
+  if (fd < 0) fout("cannot create a temporary file in", map, errno, pad);
   const fs::path tijdelijk(naam.data());
 
   const auto mislukt = [&](const std::string& wat, int err) {
     ::close(fd);
     ::unlink(tijdelijk.c_str());
-    fout(wat, tijdelijk, err);
+    fout(wat, tijdelijk, err, pad);
   };
 
   const char* p = inhoud.data();
@@ -145,12 +148,12 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tijdelijk.c_str());
-    fout("cannot close", tijdelijk, err);
+    fout("cannot close", tijdelijk, err, pad);
   }
   if (::rename(tijdelijk.c_str(), pad.c_str()) != 0) {
     const int err = errno;
     ::unlink(tijdelijk.c_str());
-    fout("cannot rename the temporary file to", pad, err);
+    fout("cannot rename the temporary file to", pad, err, pad);
   }
   // Make the rename itself durable; a failure here changes nothing that was written.
   const int dfd = ::open(map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,6 +170,23 @@ void schrijf_config(const fs::path& pad, const Json& c) {
 void sla_config_op() {
   // Copied under one hold; the caller must not hold cfg_mutex() itself.
   schrijf_config(CONFIG_FILE(), cfg_kopie());
+}
+
+void wijzig_config(const std::function<void(Json&)>& wijzig) {
+  const fs::path pad = CONFIG_FILE();
+  // The hold lasts through the write: the reminder thread, which fetches with
+  // these settings, waits for the outcome instead of using values that may
+  // be taken back.
+  cfg_met([&](Json& c) {
+    Json voor = c;
+    try {
+      wijzig(c);
+      schrijf_config(pad, c);
+    } catch (...) {
+      c = std::move(voor);
+      throw;
+    }
+  });
 }
 
 }  // namespace tervalo

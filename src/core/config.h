@@ -1,9 +1,11 @@
 #pragma once
 // The configuration file config.json and the typed readers of single settings.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/fouttekst.h"
 #include "core/instellingen.h"
 #include "core/state.h"
 
@@ -12,10 +14,16 @@ namespace tervalo {
 // Builds cfg from the defaults and CONFIG_FILE. Never fails.
 void laad_config();
 // Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
-// it, then rename). Throws std::runtime_error (with the reason) on failure;
+// it, then rename). Throws SchrijfFout (a std::runtime_error) on failure;
 // the previous file then stays as it was. Copies cfg under cfg_mutex(), so the
 // caller must not hold that mutex itself.
 void sla_config_op();
+// Changes cfg with `wijzig` and writes it to CONFIG_FILE, both under one hold
+// of cfg's mutex, so that no other thread sees a change that is not on disk.
+// When the write fails, cfg is put back as it was before the change and the
+// error is thrown on: memory and disk agree. For the handlers on the GUI
+// thread, which must not hold the mutex themselves.
+void wijzig_config(const std::function<void(Json&)>& wijzig);
 
 // The same on an explicit record and path (used by the two above and tests).
 Json laad_config_uit(const std::filesystem::path& pad);
@@ -25,7 +33,8 @@ void schrijf_config(const std::filesystem::path& pad, const Json& c);
 // (mkstemp), written, flushed (fsync), given the replaced file's mode or else
 // 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
 // target replaced. The directory is not created. On failure the temporary file
-// is removed, `pad` is untouched, and std::runtime_error says why (strerror).
+// is removed, `pad` is untouched, and SchrijfFout says why: the error number
+// about `pad`, and in what() the system's description (strerror).
 void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 }  // namespace tervalo

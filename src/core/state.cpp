@@ -121,11 +121,6 @@ void zet_gui_poster(GuiPoster poster) {
   g_poster = std::move(poster);
 }
 
-bool overlay_bestaat() {
-  std::lock_guard<std::mutex> hold(g_poster_mutex);
-  return static_cast<bool>(g_poster);
-}
-
 bool post_naar_gui(GuiTaak taak) {
   try {
     std::lock_guard<std::mutex> hold(g_poster_mutex);

@@ -6,8 +6,8 @@
 //  - tijden: an immutable map, published by one atomic swap; readers take one
 //    snapshot per piece of work (tijden_nu).
 //  - notif_verstuurd: its own mutex; never held while a notification is sent.
-//  - posting to the GUI thread: a poster installed by the floating window;
-//    posts without one (no window yet, or window gone) are dropped.
+//  - tasks for the GUI thread: one way in, post_naar_gui; the floating window
+//    receives them while it exists, and a post without it is dropped.
 #include <filesystem>
 #include <functional>
 #include <chrono>
@@ -78,13 +78,17 @@ void notif_verstuurd_leeg();
 std::set<std::string> notif_verstuurd_kopie();
 
 // ---- tasks for the GUI thread ------------------------------------------------
+// The one way from another thread to the windows: the reminder thread's
+// refresh of the floating window, and the answers of the settings' workers.
 using GuiTaak = std::function<void()>;
 using GuiPoster = std::function<void(GuiTaak)>;
-// Installed by the floating window while it exists; cleared (empty) when it goes.
+// The floating window installs the poster that queues a task on the GUI
+// thread when it appears, and clears it (an empty one) when it goes.
 void zet_gui_poster(GuiPoster poster);
 // Queues a task for the GUI thread; returns false (task dropped) when no
-// floating window exists. Never throws.
+// floating window exists. Never throws. A task that is queued runs only
+// while the window still exists; one that refers to a window or tab of its
+// own checks there that it still exists.
 bool post_naar_gui(GuiTaak taak);
-bool overlay_bestaat();
 
 }  // namespace tervalo

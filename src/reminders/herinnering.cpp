@@ -15,18 +15,10 @@
 namespace tervalo {
 namespace {
 
-std::mutex g_ververs_mutex;
-std::function<void()> g_ververs;
-
-std::function<void()> overlay_verversing() {
-  std::lock_guard<std::mutex> hold(g_ververs_mutex);
-  return g_ververs;
-}
-
-void post_verversing() {
-  auto ververs = overlay_verversing();
+// Posts the floating window's refresh to the GUI thread. The task runs there:
+// nothing it throws may unwind into the event loop.
+void post_verversing(const GuiTaak& ververs) {
   if (!ververs) return;
-  // Runs on the GUI thread: nothing may unwind into its event loop.
   post_naar_gui([ververs] {
     try {
       ververs();
@@ -177,12 +169,7 @@ void herinnering_pass(HerinneringThread& thread) {
   const TijdenPtr tijden = tijden_nu();
   verstuur_herinneringen(nu, vandaag_, *tijden, notify_min_setting(), thread.stuur, thread.kies);
 
-  post_verversing();
-}
-
-void zet_overlay_verversing(std::function<void()> ververs) {
-  std::lock_guard<std::mutex> hold(g_ververs_mutex);
-  g_ververs = std::move(ververs);
+  post_verversing(thread.ververs);
 }
 
 }  // namespace tervalo

@@ -35,7 +35,7 @@ using TijdenHaler = std::function<Tijden(const Datum& datum)>;
 // A chooser on its own std::mt19937 seeded from std::random_device.
 Kiezer willekeurige_kiezer();
 
-// Steps 3 of a pass: the advance and at-time reminders due at `nu` for the
+// The sending part of a pass: the advance and at-time reminders due at `nu` for the
 // schedule `tijden` taken on `datum`. Each one sent goes through `stuur` and
 // its key ("{datum}_{key}_voor" / "_nu") is added to notif_verstuurd right
 // after; a key already there is not sent again. The time left is the real
@@ -49,6 +49,7 @@ struct HerinneringThread {
   TijdenHaler haal_tijden;  // fetch_tijden(datum) in the program
   Zender stuur;             // notif in the program
   Kiezer kies;              // willekeurige_kiezer() in the program
+  GuiTaak ververs;          // the floating window's refresh (update_overlay) in the program
 };
 
 // One whole pass at the clock's current time (nu_lokaal): at a new date, and
@@ -56,8 +57,10 @@ struct HerinneringThread {
 // today's schedule (published only when not empty; an exception from the
 // fetch counts as empty); at a new date also empty notif_verstuurd and take
 // the date as the last one whatever the fetch gave; then send what is due on one snapshot of
-// tijden with notify_min read afresh under one hold of cfg; then post the
-// floating window's refresh.
+// tijden with notify_min read afresh under one hold of cfg; then post
+// `ververs` to the GUI thread (post_naar_gui: dropped while no floating window
+// exists; nothing is posted when `ververs` is empty). What the refresh throws
+// is reported on stderr on the GUI thread and goes no further.
 void herinnering_pass(HerinneringThread& thread);
 
 }  // namespace tervalo

@@ -4,18 +4,20 @@
 #include <exception>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "prayer/prayer_service.h"
 #include "reminders/herinnering.h"
 
 namespace tervalo {
 
-void loop() {
+void loop(GuiTaak ververs) {
   HerinneringThread thread{
       vandaag(),  // start-up has just fetched today's schedule
       [](const Datum& datum) { return fetch_tijden(datum); },
       notif,
       willekeurige_kiezer(),
+      std::move(ververs),
   };
   for (;;) {
     try {
@@ -29,11 +31,11 @@ void loop() {
   }
 }
 
-void start_herinneringen() {
+void start_herinneringen(GuiTaak ververs) {
   try {
-    std::thread([] {
+    std::thread([ververs = std::move(ververs)]() mutable {
       try {
-        loop();
+        loop(std::move(ververs));
       } catch (...) {
         // loop() catches per pass; this only guards its set-up
         std::cerr << "tervalo-widget: herinneringen gestopt\n";

@@ -1,28 +1,25 @@
 #include "ui/overlay.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 
-#include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
+#include "core/state.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
-#include "reminders/reminders.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 #include "ui/theme.h"
@@ -39,18 +36,6 @@ constexpr double PAUZE_SEC = 90.0;      // a longer gap between ticks means a su
 constexpr int KLIK_MS = 10;
 
 const char* const IDLE_TEKST = "  Tervalo  ";
-
-struct Drag {
-  int sx = 0, sy = 0;  // pointer at the press
-  int wx = 0, wy = 0;  // window's top-left at the press
-  bool moved = false;
-  bool ingedrukt = false;  // first button held since a press on the window
-};
-
-QPointer<QWidget> g_root;
-QPointer<QLabel> g_label;
-Drag g_drag;
-double g_laatste_tick = 0.0;
 
 // The whole primary screen's width and height.
 QSize scherm() {
@@ -71,90 +56,7 @@ std::pair<long long, long long> opgeslagen_positie() {
   });
 }
 
-void tick_handler() { veilig("de verversing van het zwevende venster", _overlay_tick); }
-
-// After a text change the window takes its text's requested size. In the
-// default place it stays 10 px from the right edge (it grows to the left);
-// at a saved place, and while being dragged, its left edge stays. Either way
-// it stays wholly on the screen.
-void volg_tekstgrootte() {
-  QWidget* root = g_root;
-  if (root == nullptr) return;
-  if (QLayout* l = root->layout()) l->activate();
-  const QSize wil = root->sizeHint();
-  if (!wil.isValid() || wil == root->size()) return;
-  const QSize s = scherm();
-  const auto [px, py] = opgeslagen_positie();
-  const bool eigen_plek = g_drag.ingedrukt && g_drag.moved;
-  int x, y;
-  if (px < 0 && !eigen_plek)
-    x = std::max(0, s.width() - wil.width() - MARGE_RECHTS);
-  else
-    x = klem(root->x(), s.width() - wil.width());
-  if (py < 0 && !eigen_plek)
-    y = std::max(0, s.height() - wil.height() - MARGE_ONDER);
-  else
-    y = klem(root->y(), s.height() - wil.height());
-  root->setGeometry(x, y, wil.width(), wil.height());
-}
-
-// The floating window. Every mouse event reaches it once: the label lets
-// them through to the window.
-class OverlayVenster final : public QWidget {
- public:
-  OverlayVenster()
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                             Qt::X11BypassWindowManagerHint | Qt::Tool) {}
-
-  ~OverlayVenster() override {
-    // No task may be queued for this window from here on; tasks already
-    // queued are discarded with it.
-    if (g_root.data() == this) zet_gui_poster({});
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    veilig("het indrukken van de muisknop", [e] { _drag_press(e); });
-    e->accept();
-  }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    // The second press of a double click is a press like any other.
-    veilig("het indrukken van de muisknop", [e] { _drag_press(e); });
-    e->accept();
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    veilig("het slepen", [e] { _drag_motion(e); });
-    e->accept();
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    veilig("het loslaten van de muisknop", [e] { _drag_release(e); });
-    e->accept();
-  }
-};
-
-void installeer_poster(QWidget* root) {
-  // Called on other threads (under the poster mutex); root stays valid until
-  // its destructor has cleared the poster.
-  zet_gui_poster([root](GuiTaak taak) {
-    QMetaObject::invokeMethod(
-        root, [t = std::move(taak)] { veilig("een taak voor het venster", [&t] { if (t) t(); }); },
-        Qt::QueuedConnection);
-  });
-}
-
 }  // namespace
-
-QWidget* overlay_root() { return g_root.data(); }
-QLabel* overlay_label() { return g_label.data(); }
-
-std::pair<int, int> _bereken_overlay_xy(int w, int h) {
-  const QSize s = scherm();
-  const auto [px, py] = opgeslagen_positie();
-  const long long sw = s.width(), sh = s.height();
-  int x = px < 0 ? klem(sw - w - MARGE_RECHTS, sw) : klem(px, sw - w);
-  int y = py < 0 ? klem(sh - h - MARGE_ONDER, sh) : klem(py, sh - h);
-  return {x, y};
-}
 
 std::string overlay_tekst() {
   const Moment nu = nu_lokaal();
@@ -166,12 +68,129 @@ std::string overlay_tekst() {
   return IDLE_TEKST;
 }
 
-void update_overlay() {
-  if (g_root == nullptr || g_label == nullptr) return;
+OverlayVenster::OverlayVenster()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::Tool) {
+  // Undecorated, unmanaged, above all others, on the ground C_BG.
+  setWindowTitle(QString::fromLatin1(OVERLAY_TITEL));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(theme::C_BG));
+  pal.setColor(QPalette::WindowText, QColor(theme::C_GOUD));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setCursor(theme::cursor_verplaats());
+
+  maak_label();
+
+  // Sized to the first text's requested size and placed in one step; the
+  // window's size is set here and by volg_tekstgrootte, never by the layout.
+  layout()->activate();
+  const QSize wil = sizeHint();
+  const auto [x, y] = bereken_overlay_xy(wil.width(), wil.height());
+  setGeometry(x, y, wil.width(), wil.height());
+  show();
+  raise();
+
+  // On the screen at its place before anything else happens.
+  QCoreApplication::processEvents();
+
+  tick_ = new QTimer(this);
+  tick_->setObjectName(QStringLiteral("overlay_tick"));
+  tick_->setSingleShot(true);
+  connect(tick_, &QTimer::timeout, this,
+          [this] { veilig("de verversing van het zwevende venster", [this] { overlay_tick(); }); });
+  tick_->start(EERSTE_TICK_MS);
+
+  installeer_poster();
+}
+
+OverlayVenster::~OverlayVenster() {
+  // No task may be queued for this window from here on; tasks already queued
+  // are discarded with it.
+  zet_gui_poster({});
+}
+
+void OverlayVenster::maak_label() {
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("overlay_label"));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setFont(theme::font(10, true));
+  label_->setPalette(palette());
+  label_->setAutoFillBackground(true);
+  label_->setContentsMargins(10, 4, 10, 4);
+  label_->setCursor(theme::cursor_verplaats());
+  // Mouse events over the label go to the window's handlers, once.
+  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  std::string eerste = IDLE_TEKST;
+  veilig("de eerste tekst", [&eerste] { eerste = overlay_tekst(); });
+  label_->setText(QString::fromStdString(eerste));
+
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->setSizeConstraint(QLayout::SetNoConstraint);
+  lay->addWidget(label_, 0, Qt::AlignTop | Qt::AlignHCenter);
+}
+
+void OverlayVenster::installeer_poster() {
+  // Called on other threads under the poster's mutex; `this` stays valid
+  // until the destructor has cleared the poster under that same mutex.
+  zet_gui_poster([this](GuiTaak taak) {
+    QMetaObject::invokeMethod(
+        this, [t = std::move(taak)] { veilig("een taak voor het venster", [&t] { if (t) t(); }); },
+        Qt::QueuedConnection);
+  });
+}
+
+std::pair<int, int> OverlayVenster::bereken_overlay_xy(int w, int h) const {
+  const QSize s = scherm();
+  const auto [px, py] = opgeslagen_positie();
+  const long long sw = s.width(), sh = s.height();
+  // Each direction on its own: one saved coordinate and one default are allowed.
+  int x = px < 0 ? klem(sw - w - MARGE_RECHTS, sw) : klem(px, sw - w);
+  int y = py < 0 ? klem(sh - h - MARGE_ONDER, sh) : klem(py, sh - h);
+  return {x, y};
+}
+
+void OverlayVenster::herplaats() {
+  // A window not laid out yet has no size: its requested size counts then.
+  int w = width();
+  int h = height();
+  if (w == 0) w = sizeHint().width();
+  if (h == 0) h = sizeHint().height();
+  const auto [x, y] = bereken_overlay_xy(w, h);
+  move(x, y);
+}
+
+// After a text change the window takes its text's requested size. In the
+// default place it stays 10 px from the right edge (it grows to the left);
+// at a saved place, and while being dragged, its left edge stays. Either way
+// it stays wholly on the screen.
+void OverlayVenster::volg_tekstgrootte() {
+  if (QLayout* l = layout()) l->activate();
+  const QSize wil = sizeHint();
+  if (!wil.isValid() || wil == size()) return;
+  const QSize s = scherm();
+  const auto [px, py] = opgeslagen_positie();
+  const bool eigen_plek = drag_.ingedrukt && drag_.moved;
+  int x, y;
+  if (px < 0 && !eigen_plek)
+    x = std::max(0, s.width() - wil.width() - MARGE_RECHTS);
+  else
+    x = klem(this->x(), s.width() - wil.width());
+  if (py < 0 && !eigen_plek)
+    y = std::max(0, s.height() - wil.height() - MARGE_ONDER);
+  else
+    y = klem(this->y(), s.height() - wil.height());
+  setGeometry(x, y, wil.width(), wil.height());
+}
+
+void OverlayVenster::update_overlay() {
   try {
     const QString tekst = QString::fromStdString(overlay_tekst());
-    if (g_label->text() != tekst) {
-      g_label->setText(tekst);
+    if (label_->text() != tekst) {
+      label_->setText(tekst);
       volg_tekstgrootte();
     }
   } catch (...) {
@@ -179,10 +198,13 @@ void update_overlay() {
   }
 }
 
-void _overlay_tick() {
+void OverlayVenster::overlay_tick() {
   try {
+    // The wall clock, which keeps counting while the machine is suspended: a
+    // gap of more than 90 s since the previous tick means the program was
+    // stopped (or the clock set forward), and the day's schedule may be stale.
     const double nu = wandklok_sec();
-    if (g_laatste_tick > 0.0 && nu - g_laatste_tick > PAUZE_SEC) {
+    if (laatste_tick_ > 0.0 && nu - laatste_tick_ > PAUZE_SEC) {
       try {
         Tijden nieuw = fetch_tijden();
         if (!nieuw.empty()) tijden_publiceer(std::move(nieuw));
@@ -190,105 +212,104 @@ void _overlay_tick() {
         // the schedule in force stays
       }
     }
-    g_laatste_tick = nu;
+    laatste_tick_ = nu;
     update_overlay();
   } catch (const std::exception& e) {
     std::cerr << "tervalo-widget: fout in de verversing: " << e.what() << std::endl;
   }
-  if (g_root != nullptr) QTimer::singleShot(TICK_MS, g_root.data(), tick_handler);
+  tick_->start(TICK_MS);
 }
 
-void _drag_press(QMouseEvent* e) {
-  if (g_root == nullptr || e->button() != Qt::LeftButton) return;
-  const QPoint p = e->globalPosition().toPoint();
-  g_drag = Drag{p.x(), p.y(), g_root->x(), g_root->y(), false, true};
+void OverlayVenster::mousePressEvent(QMouseEvent* e) {
+  veilig("het indrukken van de muisknop", [this, e] { drag_press(e); });
+  e->accept();
 }
 
-void _drag_motion(QMouseEvent* e) {
-  if (g_root == nullptr || !(e->buttons() & Qt::LeftButton) || !g_drag.ingedrukt) return;
+void OverlayVenster::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of a double click is a press like any other.
+  veilig("het indrukken van de muisknop", [this, e] { drag_press(e); });
+  e->accept();
+}
+
+void OverlayVenster::mouseMoveEvent(QMouseEvent* e) {
+  veilig("het slepen", [this, e] { drag_motion(e); });
+  e->accept();
+}
+
+void OverlayVenster::mouseReleaseEvent(QMouseEvent* e) {
+  veilig("het loslaten van de muisknop", [this, e] { drag_release(e); });
+  e->accept();
+}
+
+void OverlayVenster::drag_press(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
   const QPoint p = e->globalPosition().toPoint();
-  const int dx = p.x() - g_drag.sx;
-  const int dy = p.y() - g_drag.sy;
-  if (std::abs(dx) > DRAG_DREMPEL || std::abs(dy) > DRAG_DREMPEL) g_drag.moved = true;
-  if (!g_drag.moved) return;
+  drag_ = Drag{p.x(), p.y(), x(), y(), false, true};
+}
+
+void OverlayVenster::drag_motion(QMouseEvent* e) {
+  if (!(e->buttons() & Qt::LeftButton) || !drag_.ingedrukt) return;
+  // The offset is measured from the press point: once past the threshold the
+  // window jumps by the whole offset and then follows the pointer exactly.
+  const QPoint p = e->globalPosition().toPoint();
+  const int dx = p.x() - drag_.sx;
+  const int dy = p.y() - drag_.sy;
+  if (std::abs(dx) > DRAG_DREMPEL || std::abs(dy) > DRAG_DREMPEL) drag_.moved = true;
+  if (!drag_.moved) return;
   const QSize s = scherm();
-  const int x = klem(static_cast<long long>(g_drag.wx) + dx, s.width() - g_root->width());
-  const int y = klem(static_cast<long long>(g_drag.wy) + dy, s.height() - g_root->height());
-  g_root->move(x, y);
+  const int nx = klem(static_cast<long long>(drag_.wx) + dx, s.width() - width());
+  const int ny = klem(static_cast<long long>(drag_.wy) + dy, s.height() - height());
+  move(nx, ny);
 }
 
-void _drag_release(QMouseEvent* e) {
-  if (g_root == nullptr || e->button() != Qt::LeftButton || !g_drag.ingedrukt) return;
-  g_drag.ingedrukt = false;
-  if (g_drag.moved) {
-    const int x = g_root->x(), y = g_root->y();
-    cfg_met([x, y](Json& c) {
-      c[sleutel::POSITIE_X] = x;
-      c[sleutel::POSITIE_Y] = y;
+void OverlayVenster::drag_release(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !drag_.ingedrukt) return;
+  drag_.ingedrukt = false;
+  if (drag_.moved) {
+    const int nx = x(), ny = y();
+    cfg_met([nx, ny](Json& c) {
+      c[sleutel::POSITIE_X] = nx;
+      c[sleutel::POSITIE_Y] = ny;
     });
     sla_config_op();  // throws when the file cannot be written; the window stays where it is
   } else {
-    QTimer::singleShot(KLIK_MS, g_root.data(),
-                       [] { veilig("het openen of sluiten van het paneel", toggle_popup); });
+    // A press and release within the threshold is a click.
+    QTimer::singleShot(KLIK_MS, this,
+                       [this] { veilig("het openen of sluiten van het paneel", [this] { toggle_popup(); }); });
   }
 }
 
-QWidget* _maak_overlay() {
-  g_drag = Drag{};
-  g_laatste_tick = 0.0;
+void OverlayVenster::toggle_popup() {
+  // A popup that went without sluit_popup has cleared popup_ itself.
+  if (popup_) {
+    sluit_popup();
+    return;
+  }
+  // Built, placed and shown by its constructor.
+  auto* popup = new PopupVenster(this);
+  popup_ = popup;
+  connect(popup, &PopupVenster::sluiten_gevraagd, this,
+          [this] { veilig("het sluiten van het paneel", [this] { sluit_popup(); }); });
+  connect(popup, &PopupVenster::afsluiten_gevraagd, this, &OverlayVenster::afsluiten_gevraagd);
+}
 
-  // 1. the window: undecorated, unmanaged, above all others, ground C_BG
-  auto* root = new OverlayVenster();
-  g_root = root;
-  root->setWindowTitle(QString::fromLatin1(OVERLAY_TITEL));
-  root->setAttribute(Qt::WA_ShowWithoutActivating);
-  QPalette pal = root->palette();
-  pal.setColor(QPalette::Window, QColor(theme::C_BG));
-  pal.setColor(QPalette::WindowText, QColor(theme::C_GOUD));
-  root->setPalette(pal);
-  root->setAutoFillBackground(true);
-  root->setCursor(theme::cursor_verplaats());
+void OverlayVenster::sluit_popup() {
+  QPointer<PopupVenster> popup = popup_;
+  popup_ = nullptr;
+  if (!popup) return;
+  try {
+    // Hidden at once, deleted when control is back in the event loop: the
+    // close mark's own press handler runs inside this window.
+    popup->hide();
+    popup->deleteLater();
+  } catch (...) {
+  }
+}
 
-  // 2. the label with the first text
-  auto* label = new QLabel(root);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(theme::font(10, true));
-  label->setPalette(pal);
-  label->setAutoFillBackground(true);
-  label->setContentsMargins(10, 4, 10, 4);
-  label->setCursor(theme::cursor_verplaats());
-  // 3. mouse events over the label go to the window's handlers, once
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  std::string eerste = IDLE_TEKST;
-  veilig("de eerste tekst", [&eerste] { eerste = overlay_tekst(); });
-  label->setText(QString::fromStdString(eerste));
-  g_label = label;
-
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setSizeConstraint(QLayout::SetNoConstraint);  // the window's size is set here, by hand
-  layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignHCenter);
-
-  // 4. requested size after layout
-  layout->activate();
-  const QSize wil = root->sizeHint();
-
-  // 5.-6. place and size in one step
-  const auto [x, y] = _bereken_overlay_xy(wil.width(), wil.height());
-  root->setGeometry(x, y, wil.width(), wil.height());
-  root->show();
-  root->raise();
-
-  // 7.
-  QCoreApplication::processEvents();
-
-  // 8.
-  QTimer::singleShot(EERSTE_TICK_MS, root, tick_handler);
-
-  installeer_poster(root);
-  zet_overlay_verversing(update_overlay);  // the reminder thread's refresh after each pass
-  return root;
+void update_overlay() {
+  // The toolkit knows its windows: there is at most one floating window.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* venster = qobject_cast<OverlayVenster*>(w)) venster->update_overlay();
 }
 
 void bereid_overlay_voor() {
@@ -303,24 +324,24 @@ void bereid_overlay_voor() {
   (void)QGuiApplication::primaryScreen();
 }
 
-int start_overlay() {
-  auto* app = QCoreApplication::instance();
-  QWidget* root = nullptr;
+int start_overlay(const std::function<void(OverlayVenster&)>& verbind) {
+  QPointer<OverlayVenster> venster;
   try {
-    root = _maak_overlay();
+    venster = new OverlayVenster();
   } catch (const std::exception& e) {
     std::cerr << "tervalo-widget: het zwevende venster kan niet worden gemaakt: " << e.what()
               << std::endl;
-    delete g_root.data();
     return 1;
   }
-  QObject::connect(root, &QObject::destroyed, app, [] { QCoreApplication::exit(0); });
+  QObject::connect(venster, &QObject::destroyed, QCoreApplication::instance(),
+                   [] { QCoreApplication::exit(0); });
+  if (verbind) verbind(*venster);
 
   QCoreApplication::exec();
 
   // The loop can only end by the window's destruction; if it ended otherwise,
   // take the window (and its poster) down before the application goes.
-  delete g_root.data();
+  delete venster.data();
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Surroundings for widget tests of the settings tab: a temporary program
 // directory and HOME, cfg at its defaults, the stand-in service behind both
-// web clients, and a settings tab built into a frame of its own.
+// web clients, a settings tab as a window of its own, and a receiver of the
+// tasks that workers post to the GUI thread.
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include "prayer/prayer_service.h"
 #include "ui/popup/instellingen_tab.h"
 #include "ui/popup/methode_sectie.h"
+#include "ui/qt_app.h"
 
 namespace instellingen_test {
 
@@ -81,6 +84,17 @@ class Omgeving {
     tervalo::cfg_met([](tervalo::Json& c) { c = tervalo::DEFAULT_CONFIG(); });
     tervalo::tijden_publiceer({});
     tervalo::notif_verstuurd_leeg();
+    // Where the floating window would take them: on the GUI thread, counted
+    // once they have run, whether the section applied or dropped the answer.
+    tervalo::zet_gui_poster([this](tervalo::GuiTaak taak) {
+      QMetaObject::invokeMethod(
+          &ontvanger_,
+          [this, t = std::move(taak)] {
+            tervalo::veilig("een taak voor de test", t);
+            ++aangekomen_;
+          },
+          Qt::QueuedConnection);
+    });
     if (met_standin) {
       standin_ = std::make_unique<tervalo::test::Standin>();
       richt_op(standin_->base_url(), standin_->ca_path().string());
@@ -90,6 +104,7 @@ class Omgeving {
     }
   }
   ~Omgeving() {
+    tervalo::zet_gui_poster({});
     delete frame_;
     tervalo::zet_base_dir({});
     tervalo::zet_klok({});
@@ -106,17 +121,19 @@ class Omgeving {
   fs::path config_file() const { return app_dir() / "config.json"; }
   tervalo::test::Standin& standin() { return *standin_; }
 
-  // Builds the tab from the current cfg into a fresh frame.
-  QWidget* bouw(QWidget* popup_win = nullptr) {
+  // Builds the tab from the current cfg, without a popup, as a window of its own.
+  QWidget* bouw() {
     delete frame_;
-    frame_ = new QWidget;
-    frame_->setObjectName(QStringLiteral("tab_instellingen"));
-    tervalo::_vul_instellingen_tab(
-        frame_, [this] { ++naar_tijden; }, popup_win);
+    frame_ = new tervalo::InstellingenTab;
+    QObject::connect(frame_, &tervalo::InstellingenTab::opgeslagen, [this] { ++naar_tijden; });
     frame_->show();
     return frame_;
   }
   QWidget* frame() const { return frame_; }
+  // Tasks posted to the GUI thread that have run there. Workers are not
+  // waited for by the program: a test that starts some waits for their
+  // answers before it ends, or they would be counted in the next one.
+  int aangekomen() const { return aangekomen_; }
 
   template <class T>
   T* vind(const char* naam) const {
@@ -140,13 +157,16 @@ class Omgeving {
     e->setText(tekst);
   }
 
+  // Saves that went through (the popup then shows its times tab).
   int naar_tijden = 0;
 
  private:
   QTemporaryDir tmp_;
   fs::path root_;
   std::unique_ptr<tervalo::test::Standin> standin_;
-  QWidget* frame_ = nullptr;
+  QObject ontvanger_;
+  int aangekomen_ = 0;
+  tervalo::InstellingenTab* frame_ = nullptr;
 };
 
 }  // namespace instellingen_test

@@ -21,6 +21,8 @@ using tervalo::Json;
 
 namespace {
 
+QString pad(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
 // A button's text as drawn: "&&" is one ampersand, a single "&" marks a shortcut and is not drawn.
 QString getekend(const QPushButton* b) {
   QString uit;
@@ -45,10 +47,13 @@ class TestInstellingenTab : public QObject {
   void opbouw_toont_cfg();
   void labels_tonen_platte_tekst();
   void opslaan_schrijft_haalt_en_ververst();
-  void opslaan_zonder_dienst_meldt_toch_succes();
+  void opslaan_zonder_dienst_data();
+  void opslaan_zonder_dienst();
   void onleesbaar_getal_verandert_niets_data();
   void onleesbaar_getal_verandert_niets();
   void schrijffout_meldt_en_stopt();
+  void schrijffout_verandert_niets_data();
+  void schrijffout_verandert_niets();
   void opslaan_per_methode_data();
   void opslaan_per_methode();
   void zoek_stad_data();
@@ -155,20 +160,44 @@ void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
   QCOMPARE(o.invoer("lat_invoer")->text(), QStringLiteral(" 52 "));
 }
 
-// A fetch that brings nothing keeps the old schedule; the rest of the save
-// goes on as usual.
-void TestInstellingenTab::opslaan_zonder_dienst_meldt_toch_succes() {
+void TestInstellingenTab::opslaan_zonder_dienst_data() {
+  QTest::addColumn<QString>("invoer");  // object name of the entry typed in, or a method's id
+  QTest::addColumn<QString>("tekst");
+  QTest::addColumn<bool>("geleegd");
+  QTest::newRow("niets veranderd") << "" << "" << false;
+  QTest::newRow("zelfde getal anders geschreven") << "lat_invoer" << "51.55550" << false;
+  QTest::newRow("andere breedte") << "lat_invoer" << "1e1" << true;
+  QTest::newRow("andere lengte") << "lng_invoer" << "4.7683" << true;
+  QTest::newRow("andere stad") << "stad_invoer" << "Breda" << true;
+  QTest::newRow("andere bron") << "methode" << "diyanet" << true;
+  QTest::newRow("andere hoek") << "fajr_invoer" << "15" << true;
+  QTest::newRow("zelfde hoek") << "isha_invoer" << "12.0" << false;
+}
+
+// A save whose fetch brings nothing: a schedule of the same place and source
+// stays; one of another place or source goes (nothing to show under the new
+// heading, nothing to remind of) and the status line says the times are not
+// in yet. The rest of the save goes on as usual.
+void TestInstellingenTab::opslaan_zonder_dienst() {
+  QFETCH(QString, invoer);
+  QFETCH(QString, tekst);
+  QFETCH(bool, geleegd);
   instellingen_test::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) { c["methode"] = "custom"; });
   tervalo::tijden_publiceer({{"fajr", "06:30"}, {"isha", "18:00"}});
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_isha_nu");
   o.bouw();
-  o.typ("lat_invoer", QStringLiteral("1e1"));
+  if (invoer == QLatin1String("methode"))
+    o.kies_methode(tekst.toStdString());
+  else if (!invoer.isEmpty())
+    o.typ(invoer.toLatin1().constData(), tekst);
   o.klik("opslaan_knop");
-  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(o.status(), geleegd ? QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald")
+                               : QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(tervalo::tijden_nu()->empty(), geleegd);
   QCOMPARE(o.naar_tijden, 1);
-  QCOMPARE(tervalo::tijden_nu()->at("fajr"), std::string("06:30"));
   QVERIFY(tervalo::notif_verstuurd_kopie().empty());
-  QCOMPARE(tervalo::cfg_kopie()["lat"].dump(), std::string("10.0"));
+  QCOMPARE(tervalo::laad_config_uit(o.config_file()), tervalo::cfg_kopie());
 }
 
 void TestInstellingenTab::onleesbaar_getal_verandert_niets_data() {
@@ -228,8 +257,7 @@ void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   o.bouw();
   o.typ("stad_invoer", QStringLiteral("Breda"));
   o.klik("opslaan_knop");
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Instellingen niet opgeslagen: ")), qPrintable(o.status()));
-  QVERIFY(o.status().size() > QStringLiteral("✗ Instellingen niet opgeslagen: ").size());
+  QCOMPARE(o.status(), QStringLiteral("✗ Instellingen niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
   QVERIFY(o.standin().requests().empty());
   QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
   QCOMPARE(o.naar_tijden, 0);
@@ -240,6 +268,55 @@ void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   QCOMPARE(tervalo::cfg_tekst(tervalo::laad_config_uit(o.config_file()), "stad"), std::string("Breda"));
+}
+
+void TestInstellingenTab::schrijffout_verandert_niets_data() {
+  QTest::addColumn<QString>("knop");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("opslaan") << "opslaan_knop" << "✗ Instellingen niet opgeslagen: ";
+  QTest::newRow("positie herstellen") << "reset_knop" << "✗ Positie niet opgeslagen: ";
+  QTest::newRow("autostart") << "autostart_check" << "✗ Autostart niet opgeslagen: ";
+}
+
+// A handler whose write of the configuration fails changes nothing: cfg, the
+// floating window's place (also after a later change of its text's width),
+// the check box and the autostart entry stay as they were, so that the next
+// write of anything puts nothing on disk that was not saved.
+void TestInstellingenTab::schrijffout_verandert_niets() {
+  QFETCH(QString, knop);
+  QFETCH(QString, status);
+  instellingen_test::Omgeving o(false);
+  tervalo::cfg_met([](Json& c) {
+    c["positie_x"] = 40;
+    c["positie_y"] = 30;
+    c["autostart"] = false;
+    c["extra"] = "hand";
+  });
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
+  overlay->toggle_popup();
+  auto* popup = overlay->findChild<tervalo::PopupVenster*>();
+  QVERIFY(popup);
+  const Json voor = tervalo::cfg_kopie();
+  const QPoint plek = overlay->pos();
+  std::filesystem::create_directory(o.config_file());  // a directory where the file should be
+
+  popup->findChild<QLineEdit*>(QStringLiteral("stad_invoer"))->setText(QStringLiteral("Breda"));
+  popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("52.5"));
+  if (knop == QLatin1String("autostart_check"))
+    popup->findChild<QCheckBox*>(QStringLiteral("autostart_check"))->click();
+  else
+    QTest::mouseClick(popup->findChild<QPushButton*>(knop), Qt::LeftButton);
+
+  const QString tekst = popup->findChild<QLabel*>(QStringLiteral("status_label"))->text();
+  QCOMPARE(tekst, status + pad(o.config_file()) + QStringLiteral(" is een map"));
+  QCOMPARE(tervalo::cfg_kopie(), voor);
+  QVERIFY(!popup->findChild<QCheckBox*>(QStringLiteral("autostart_check"))->isChecked());
+  QVERIFY(!tervalo::is_autostart_actief());
+  QCOMPARE(overlay->pos(), plek);
+  tervalo::tijden_publiceer({{"fajr", "10:30"}});  // the text, and with it the width, changes
+  overlay->update_overlay();
+  QCOMPARE(overlay->pos(), plek);
+  delete overlay.data();
 }
 
 void TestInstellingenTab::opslaan_per_methode_data() {
@@ -377,7 +454,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
   std::filesystem::remove_all(o.home() / ".config");
   instellingen_test::schrijf_bestand(o.home() / ".config", "geen map");
   check->click();
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet aangepast: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Autostart niet aangepast: %1 is geen map").arg(pad(o.home() / ".config")));
   QVERIFY(instellingen_test::lees_bestand(o.config_file()).find("\"autostart\": true") != std::string::npos);
 
   // The configuration cannot be written: the entry is left alone.
@@ -385,7 +462,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
   std::filesystem::remove(o.config_file());
   std::filesystem::create_directory(o.config_file());
   check->click();
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Autostart niet opgeslagen: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Autostart niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
   QVERIFY(!std::filesystem::exists(entry));
 }
 
@@ -406,7 +483,7 @@ void TestInstellingenTab::positie_herstellen() {
   std::filesystem::remove(o.config_file());
   std::filesystem::create_directory(o.config_file());
   o.klik("reset_knop");
-  QVERIFY2(o.status().startsWith(QStringLiteral("✗ Positie niet opgeslagen: ")), qPrintable(o.status()));
+  QCOMPARE(o.status(), QStringLiteral("✗ Positie niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
 }
 
 // With a floating window: it goes back to the default place at the bottom
@@ -417,18 +494,17 @@ void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
     c["positie_x"] = 40;
     c["positie_y"] = 30;
   });
-  QWidget* overlay = tervalo::_maak_overlay();
-  QVERIFY(overlay);
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
   QCOMPARE(overlay->pos(), QPoint(40, 30));
   const QSize maat = overlay->size();
-  o.bouw();
-  o.klik("reset_knop");
-  const auto [x, y] = tervalo::_bereken_overlay_xy(maat.width(), maat.height());
-  QCOMPARE(overlay->pos(), QPoint(x, y));
-  QCOMPARE(overlay->size(), maat);
+  overlay->toggle_popup();
+  tervalo::PopupVenster* popup = overlay->findChild<tervalo::PopupVenster*>();
+  QVERIFY(popup);
+  QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("reset_knop")), Qt::LeftButton);
   const QRect scherm = overlay->screen()->geometry();
-  QVERIFY(x + maat.width() > scherm.width() / 2 && y + maat.height() > scherm.height() / 2);
-  delete overlay;
+  QCOMPARE(overlay->pos(), QPoint(scherm.width() - maat.width() - 10, scherm.height() - maat.height() - 52));
+  QCOMPARE(overlay->size(), maat);
+  delete overlay.data();
 }
 
 // ---- inside the real popup ----------------------------------------------------
@@ -441,13 +517,12 @@ void TestInstellingenTab::in_de_popup() {
                                                                   std::chrono::day{17}},
                                                    0, 1); });
   tervalo::cfg_met([](Json& c) { c["positie_x"] = 700; c["positie_y"] = 700; });
-  QWidget* overlay = tervalo::_maak_overlay();
-  QVERIFY(overlay);
-  tervalo::toggle_popup();
-  QPointer<QWidget> popup = tervalo::popup_window();
+  QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
+  overlay->toggle_popup();
+  QPointer<tervalo::PopupVenster> popup = overlay->findChild<tervalo::PopupVenster*>();
   QVERIFY(popup);
   QWidget* tab = popup->findChild<QWidget*>(QStringLiteral("tab_instellingen"));
-  QWidget* tijden = tervalo::popup_tab_tijden();
+  QWidget* tijden = popup->findChild<QWidget*>(QStringLiteral("tab_tijden"));
   QVERIFY(tab && tijden);
   QTest::mouseClick(popup->findChild<QLabel*>(QStringLiteral("tablabel_instellingen")), Qt::LeftButton);
   QTRY_VERIFY(tab->isVisible());
@@ -468,19 +543,20 @@ void TestInstellingenTab::in_de_popup() {
   QTRY_VERIFY(popup->height() > hoogte);
   QVERIFY(tab->isVisible());
 
-  const QString voor = tervalo::overlay_label()->text();
+  QLabel* overlay_label = overlay->findChild<QLabel*>(QStringLiteral("overlay_label"));
+  const QString voor = overlay_label->text();
   QPointer<QObject> oude_inhoud = tijden->findChildren<QObject*>().value(0);
   QVERIFY(oude_inhoud);
   popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("51.9225"));
   QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
   QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
   QVERIFY(!tervalo::tijden_nu()->empty());
-  QVERIFY(tervalo::overlay_label()->text() != voor);  // now counting down to Fajr
-  QTRY_VERIFY(!oude_inhoud);                           // the times tab was rebuilt
+  QVERIFY(overlay_label->text() != voor);  // now counting down to Fajr
+  QTRY_VERIFY(!oude_inhoud);               // the times tab was rebuilt
   QTRY_VERIFY(tijden->isVisible() && !tab->isVisible());
 
-  tervalo::sluit_popup();
-  delete overlay;
+  overlay->sluit_popup();
+  delete overlay.data();
   tervalo::zet_klok({});
 }
 

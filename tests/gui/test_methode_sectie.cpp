@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include "core/config.h"
 #include "core/state.h"
 #include "instellingen_omgeving.h"
 
@@ -33,6 +34,17 @@ void laat_los(QWidget* w, Qt::Key key = Qt::Key_A) {
   QCoreApplication::sendEvent(w, &los);
 }
 
+// Fills the mosque list with `items` through a search the stand-in answers with them.
+void vul_lijst(instellingen_test::Omgeving& o, const Json& items) {
+  o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", items}}}});
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setText(QStringLiteral("m"));
+  laat_los(zoek);
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QTRY_VERIFY(rijen(lijst) != QStringList{"  ⏳ Zoeken..."});
+  o.standin().clear_rules();
+}
+
 }  // namespace
 
 class TestMethodeSectie : public QObject {
@@ -45,6 +57,9 @@ class TestMethodeSectie : public QObject {
   void lijst_rijen_data();
   void lijst_rijen();
   void moskee_kiezen();
+  void vrijdaggebed_van_de_moskee_data();
+  void vrijdaggebed_van_de_moskee();
+  void opslaan_wacht_op_vrijdaggebed();
   void statusrijen_kiezen_doet_niets();
   void zoeken_bij_elke_toetsloslating();
   void oud_zoekantwoord_vervalt();
@@ -156,26 +171,34 @@ void TestMethodeSectie::lijst_rijen_data() {
       << R"([{"slug":"b","name":"Alleen Naam","city":""},
              {"slug":"c","label":"","name":"","city":"Utrecht"},
              {"slug":"d","label":null,"city":42},
-             {"slug":"e","label":"  "},
-             "geen object"])"
-      << QStringList{"  Alleen Naam", "  ?  —  Utrecht", "  ?", "    ", "  ?"};
+             {"slug":"e","label":"  "}])"
+      << QStringList{"  Alleen Naam", "  ?  —  Utrecht", "  ?", "    "};
 }
 
 // One row per mosque item; a name falls back from label to name to "?", and
-// only a non-empty city text brings the dash.
+// only a non-empty city text brings the dash. Row i is item i: choosing it
+// takes that item's slug.
 void TestMethodeSectie::lijst_rijen() {
   QFETCH(QString, items);
   QFETCH(QStringList, verwacht);
-  instellingen_test::Omgeving o(false);
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   const Json j = Json::parse(items.toStdString());
-  o.sectie()->_vul_lb(std::vector<Json>(j.begin(), j.end()));
-  QCOMPARE(rijen(o.vind<QListWidget>("moskee_lijst")), verwacht);
-  QCOMPARE(o.sectie()->moskee_lijst().size(), j.size());
+  vul_lijst(o, j);
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QCOMPARE(rijen(lijst), verwacht);
+  const int voor = o.aangekomen();
+  for (size_t i = 0; i < j.size(); ++i) {
+    lijst->setCurrentRow(static_cast<int>(i));
+    QCOMPARE(o.sectie()->moskee_id(), j[i]["slug"].get<std::string>());
+  }
+  // Every choice's details have come back, so none reaches a later test.
+  QTRY_COMPARE(o.aangekomen(), voor + static_cast<int>(j.size()));
 }
 
 // Choosing a row sets the mosque id and the line, and a worker fetches the
-// Jumu'ah time; a mosque whose details have none keeps the time there was.
+// Jumu'ah time.
 void TestMethodeSectie::moskee_kiezen() {
   instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) {
@@ -184,15 +207,14 @@ void TestMethodeSectie::moskee_kiezen() {
   });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
-  o.sectie()->_vul_lb({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
-                       Json{{"slug", "ar-rahma-tilburg"}},
-                       Json{{"label", "Zonder slug"}}});
+  vul_lijst(o, Json::array({Json{{"slug", "al-hikma-amsterdam"}, {"name", "Stichting Al-Hikma"}},
+                            Json{{"slug", "ar-rahma-tilburg"}}, Json{{"label", "Zonder slug"}}}));
+  const int voor = o.aangekomen();
 
   lijst->setCurrentRow(0);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Stichting Al-Hikma"));
   QCOMPARE(o.sectie()->moskee_id(), std::string("al-hikma-amsterdam"));
   QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-hikma-amsterdam"));
-  // Al-Hikma has no jumua: the earlier time stays.
   lijst->setCurrentRow(1);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ ar-rahma-tilburg"));  // slug fall-back
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
@@ -203,13 +225,94 @@ void TestMethodeSectie::moskee_kiezen() {
 
   // The choice counts once saved under "mawaqit": the mark is not part of the name.
   lijst->setCurrentRow(1);
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast(), 2);
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   const Json c = tervalo::cfg_kopie();
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["moskee_naam"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
+  // Every choice's details have come back, so none reaches a later test.
+  QTRY_COMPARE(o.aangekomen(), voor + 4);
+}
+
+void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
+  QTest::addColumn<QString>("antwoord");  // the stand-in's rule for the details; empty: its own data
+  QTest::addColumn<QString>("slug");
+  QTest::addColumn<QString>("jummah");
+  QTest::addColumn<QString>("vrijdag");
+  QTest::newRow("met tijd") << "" << "ar-rahma-tilburg" << "13:45" << "Vrijdaggebed: 13:45";
+  QTest::newRow("zonder tijd") << "" << "al-hikma-amsterdam" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("geen tijdtekst")
+      << R"({"json":{"success":true,"data":{"slug":"ar-rahma-tilburg","jumua":"na het gebed"}}})"
+      << "ar-rahma-tilburg" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("25 uur") << R"({"json":{"success":true,"data":{"slug":"ar-rahma-tilburg","jumua":"25:00"}}})"
+                          << "ar-rahma-tilburg" << "" << "Vrijdaggebed: onbekend";
+  QTest::newRow("mislukt") << R"({"status":500,"body":"kapot"})" << "ar-rahma-tilburg" << ""
+                           << "Vrijdaggebed: onbekend";
+}
+
+// The Friday prayer belongs to the chosen mosque: a choice empties the
+// previous mosque's time at once and says nothing until the details are in;
+// then their time, if it is one, or "onbekend". The save stores the two together.
+void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
+  QFETCH(QString, antwoord);
+  QFETCH(QString, slug);
+  QFETCH(QString, jummah);
+  QFETCH(QString, vrijdag);
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["moskee"] = "oud";
+    c["moskee_naam"] = "Oude Moskee";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  auto* regel = o.vind<QLabel>("vrijdag_regel");
+  QCOMPARE(regel->text(), QStringLiteral("Vrijdaggebed: 12:45"));  // the stored mosque's
+  QVERIFY(regel->isVisibleTo(o.frame()));
+  vul_lijst(o, Json::array({Json{{"slug", slug.toStdString()}, {"label", "Gekozen"}}}));
+  if (!antwoord.isEmpty()) o.standin().set_rule("masaajid_detail", Json::parse(antwoord.toStdString()));
+
+  const int voor = o.aangekomen();
+  o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
+  QCOMPARE(o.sectie()->jummah(), std::string());
+  QVERIFY(!regel->isVisibleTo(o.frame()));
+  QTRY_COMPARE(o.aangekomen(), voor + 1);
+  QCOMPARE(QString::fromStdString(o.sectie()->jummah()), jummah);
+  QCOMPARE(regel->text(), vrijdag);
+  QVERIFY(regel->isVisibleTo(o.frame()));
+  QCOMPARE(regel->textFormat(), Qt::PlainText);
+
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(QString::fromStdString(c["moskee"].get<std::string>()), slug);
+  QCOMPARE(QString::fromStdString(c["jummah"].get<std::string>()), jummah);
+}
+
+// A save while the chosen mosque's details are under way waits for them, with
+// "⏳ Opslaan..." on the status line, and stores the mosque with its own time.
+void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
+  instellingen_test::Omgeving o;
+  tervalo::cfg_met([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  vul_lijst(o, Json::array({Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}}));
+  o.standin().set_rule("masaajid_detail", {{"delay", 1.0}});
+  QString status_bij_antwoord;
+  QObject::connect(o.sectie(), &tervalo::MethodeSectie::details_binnen,
+                   [&] { status_bij_antwoord = o.status(); });
+
+  o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
+  o.klik("opslaan_knop");  // returns once the save is done
+  QCOMPARE(status_bij_antwoord, QStringLiteral("⏳ Opslaan..."));
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
+  QCOMPARE(c["jummah"], Json("13:45"));
+  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
 }
 
 void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
@@ -248,8 +351,9 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   QCOMPARE(zoek->text(), QStringLiteral("til"));
   QTRY_COMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
   QVERIFY(o.standin().wait_for_requests(3, "/api/v1/masaajid"));
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 3);
-  QCOMPARE(o.sectie()->antwoorden_toegepast(), 1);  // only the last of the three
+  QTRY_COMPARE(o.aangekomen(), 3);
+  // Only the last of the three is shown, whichever answer came in last.
+  QCOMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
   QSet<QString> termen;  // the workers run side by side: any order
   for (const auto& r : o.standin().requests("/api/v1/masaajid")) termen << QString::fromStdString(r.query);
   QCOMPARE(termen, (QSet<QString>{"q=t", "q=ti", "q=til"}));
@@ -259,7 +363,7 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   QVERIFY(o.standin().wait_for_requests(4, "/api/v1/masaajid"));
 
   zoek->setText(QStringLiteral("   "));  // pasted, no key yet
-  QTRY_COMPARE(o.sectie()->antwoorden_toegepast() + o.sectie()->antwoorden_verworpen(), 4);
+  QTRY_COMPARE(o.aangekomen(), 4);
   const QStringList voor = rijen(lijst);
   laat_los(zoek, Qt::Key_Space);
   QCOMPARE(rijen(lijst), voor);
@@ -270,7 +374,8 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   zoek->setText(QStringLiteral("Breda"));
   laat_los(zoek);
   QTRY_COMPARE(rijen(lijst), QStringList{"  Geen resultaten"});
-  QVERIFY(o.sectie()->moskee_lijst().empty());
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.sectie()->moskee_id(), std::string());
 }
 
 // A slow search overtaken by a faster one: the list shows the later answer,
@@ -291,11 +396,11 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
   zoek->setText(QStringLiteral("Breda"));
   laat_los(zoek);
   QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
-  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), 2, 10000);  // the slow answer is in too
   QCOMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
-  QCOMPARE(o.sectie()->moskee_lijst().size(), size_t(1));
   lijst->setCurrentRow(0);
   QCOMPARE(o.sectie()->moskee_id(), std::string("as-salaam-breda"));
+  QTRY_VERIFY(!o.sectie()->details_onderweg());  // back before the next test
 }
 
 // The Jumu'ah time of an earlier choice that arrives after a later one is dropped.
@@ -304,8 +409,9 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
-  o.sectie()->_vul_lb({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
-                       Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}});
+  vul_lijst(o, Json::array({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
+                            Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}}));
+  const int voor = o.aangekomen();
 
   o.standin().set_rule("masaajid_detail", {{"delay", 1.5}});
   lijst->setCurrentRow(0);
@@ -314,7 +420,7 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   o.standin().clear_rules();
   lijst->setCurrentRow(1);
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
-  QTRY_COMPARE_WITH_TIMEOUT(o.sectie()->antwoorden_verworpen(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), voor + 2, 10000);  // Al-Fadjr's 13:30 is in too
   QCOMPARE(o.sectie()->jummah(), std::string("13:45"));
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Ar-Rahma"));
 }
@@ -335,14 +441,13 @@ void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
   // so the old answer is back before the new one.
   o.bouw();
   o.standin().set_rule("masaajid", {{"delay", 1.5}});
-  tervalo::MethodeSectie* nieuw = o.sectie();
   QLineEdit* nieuw_zoek = o.invoer("moskee_zoek");
   nieuw_zoek->setText(QStringLiteral("Breda"));
   laat_los(nieuw_zoek);
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QTRY_COMPARE_WITH_TIMEOUT(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"}, 10000);
-  QCOMPARE(nieuw->antwoorden_toegepast(), 1);
-  QCOMPARE(nieuw->antwoorden_verworpen(), 0);
+  // The old answer came in first, and went nowhere.
+  QCOMPARE(o.aangekomen(), 2);
 }
 
 // A click on an entry gives it the keyboard focus (the popup bypasses the

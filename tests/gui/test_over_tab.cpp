@@ -1,4 +1,5 @@
 // The about tab: its fifteen rows, the kept U+0EDE, and the two links.
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
@@ -16,22 +17,37 @@
 using namespace tervalo;
 using namespace popup_test;
 
+// Receives the addresses the tab asks the desktop to open, instead of a browser.
+class Opener : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<std::string> geopend;
+
+ public slots:
+  void open(const QUrl& adres) { geopend.push_back(adres.toString().toStdString()); }
+};
+
 class TestOverTab : public QObject {
   Q_OBJECT
 
-  std::vector<std::string> geopend;
+  Opener opener;
+  std::vector<std::string>& geopend = opener.geopend;
 
  private slots:
   void initTestCase() {
-    zet_url_opener([this](const std::string& adres) { geopend.push_back(adres); });
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opener, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opener, "open");
   }
-  void cleanupTestCase() { zet_url_opener({}); }
+  void cleanupTestCase() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  }
   void init() { geopend.clear(); }
 
   // Rows in order, with their texts, colours and sizes; separators in between.
   void rijen() {
-    QFrame frame;
-    _vul_over_tab(&frame);
+    OverTab frame;
     struct Rij {
       const char* naam;
       QString tekst;  // empty for a separator
@@ -40,6 +56,10 @@ class TestOverTab : public QObject {
       bool vet;
     };
     const QString bron = QString::fromLatin1(build::SOURCE_URL);
+    // The build's number with blanks between its groups (the grouping itself: adressen_en_nummers).
+    const QString app_tekst = frame.findChild<QLabel*>(QStringLiteral("over_app_link"))->text();
+    QCOMPARE(QString(app_tekst).remove(QLatin1Char(' ')), QString::fromLatin1(build::CONTACT_NUMBER));
+    QVERIFY(app_tekst.contains(QLatin1Char(' ')));
     const std::vector<Rij> verwacht = {
         {"over_titel", QStringLiteral("🕌 Tervalo Widget"), theme::C_GOUD, 13, true},
         {"over_versie", QStringLiteral("Versie 1.1.1  (Linux)"), theme::C_GRIJS, 9, false},
@@ -53,8 +73,7 @@ class TestOverTab : public QObject {
         {"over_bron_kop", QStringLiteral("📥 Download / broncode:"), theme::C_GRIJS, 8, false},
         {"over_bron_link", bron.mid(bron.indexOf(QLatin1String("://")) + 3), theme::C_LINK_CODE, 8, false},
         {"over_app_kop", QStringLiteral("📱 Vragen? App ons via WhatsApp:"), theme::C_GRIJS, 8, false},
-        {"over_app_link", QString::fromStdString(_nummer_nationaal(build::CONTACT_NUMBER)), theme::C_LINK_APP, 9,
-         false},
+        {"over_app_link", app_tekst, theme::C_LINK_APP, 9, false},
         {"over_lijn3", {}, theme::C_RAND, 0, false},
         {"over_licentie", QStringLiteral("Open source  •  MIT-licentie"), theme::C_GRIJS, 8, false},
     };
@@ -109,8 +128,7 @@ class TestOverTab : public QObject {
     QFETCH(QString, naam);
     QFETCH(QString, normaal);
     QFETCH(QString, actief);
-    QFrame frame;
-    _vul_over_tab(&frame);
+    OverTab frame;
     auto* link = frame.findChild<QLabel*>(naam);
     QVERIFY(link);
     QCOMPARE(tekstkleur(link), normaal);
@@ -125,49 +143,59 @@ class TestOverTab : public QObject {
   // A press of the first button opens the full address; other buttons and
   // the other labels do nothing.
   void links_openen() {
-    QFrame frame;
-    _vul_over_tab(&frame);
+    OverTab frame;
     QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::RightButton);
     QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_maker")), Qt::LeftButton);
     QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_app_kop")), Qt::LeftButton);
     QVERIFY(geopend.empty());
     QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::LeftButton);
     QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_app_link")), Qt::LeftButton);
-    const std::vector<std::string> verwacht = {build::SOURCE_URL,
-                                               _chat_adres(build::CONTACT_COUNTRY, build::CONTACT_NUMBER)};
-    QCOMPARE(geopend, verwacht);
+    QCOMPARE(geopend.size(), size_t(2));
+    QCOMPARE(geopend[0], std::string(build::SOURCE_URL));
+    // The build's number in international form: the country code, then the number without its leading zero.
+    const std::string nummer = build::CONTACT_NUMBER;
+    QCOMPARE(geopend[1], "https://wa.me/" + std::string(build::CONTACT_COUNTRY) + nummer.substr(nummer.front() == '0'));
   }
 
+  // The links' texts and addresses for other makers' values: the source page
+  // without its scheme, the number in national notation with blanks between
+  // its groups, and WhatsApp's address with the number in international form.
   void adressen_en_nummers_data() {
-    QTest::addColumn<QString>("soort");
-    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("bron");
+    QTest::addColumn<QString>("nummer");
     QTest::addColumn<QString>("land");
-    QTest::addColumn<QString>("uit");
-    QTest::newRow("https weg") << "adres" << "https://tervalo.app/broncode" << "" << "tervalo.app/broncode";
-    QTest::newRow("http weg") << "adres" << "http://voorbeeld.nl/x?y=1" << "" << "voorbeeld.nl/x?y=1";
-    QTest::newRow("zonder schema") << "adres" << "voorbeeld.nl" << "" << "voorbeeld.nl";
-    QTest::newRow("mobiel") << "nummer" << "0612345678" << "" << "06 1234 5678";
-    QTest::newRow("standaardnummer") << "nummer" << "0600000000" << "" << "06 0000 0000";
-    QTest::newRow("vast, netnummer van drie") << "nummer" << "0101234567" << "" << "010 123 4567";
-    QTest::newRow("met tekens ertussen") << "nummer" << "06-1234 5678" << "" << "06 1234 5678";
-    QTest::newRow("chat mobiel") << "chat" << "0612345678" << "31" << "https://wa.me/31612345678";
-    QTest::newRow("chat met tekens") << "chat" << "06-1234 5678" << "+31" << "https://wa.me/31612345678";
-    QTest::newRow("chat zonder nul") << "chat" << "612345678" << "31" << "https://wa.me/31612345678";
+    QTest::addColumn<QString>("bron_tekst");
+    QTest::addColumn<QString>("nummer_tekst");
+    QTest::addColumn<QString>("chat");
+    QTest::newRow("mobiel, https") << "https://tervalo.app/broncode" << "0612345678" << "31"
+                                   << "tervalo.app/broncode" << "06 1234 5678" << "https://wa.me/31612345678";
+    QTest::newRow("http met vraag") << "http://voorbeeld.nl/x?y=1" << "0600000000" << "31" << "voorbeeld.nl/x?y=1"
+                                    << "06 0000 0000" << "https://wa.me/31600000000";
+    QTest::newRow("vast, netnummer van drie") << "https://a.nl" << "0101234567" << "31" << "a.nl"
+                                              << "010 123 4567" << "https://wa.me/31101234567";
+    QTest::newRow("tekens ertussen") << "https://a.nl" << "06-1234 5678" << "+31" << "a.nl" << "06 1234 5678"
+                                     << "https://wa.me/31612345678";
+    // A number given without its national zero: only the chat address is checked.
+    QTest::newRow("zonder nul") << "https://a.nl" << "612345678" << "31" << "a.nl" << ""
+                                << "https://wa.me/31612345678";
   }
 
   void adressen_en_nummers() {
-    QFETCH(QString, soort);
-    QFETCH(QString, in);
+    QFETCH(QString, bron);
+    QFETCH(QString, nummer);
     QFETCH(QString, land);
-    QFETCH(QString, uit);
-    std::string res;
-    if (soort == "adres")
-      res = _adres_zonder_schema(in.toStdString());
-    else if (soort == "nummer")
-      res = _nummer_nationaal(in.toStdString());
-    else
-      res = _chat_adres(land.toStdString(), in.toStdString());
-    QCOMPARE(QString::fromStdString(res), uit);
+    QFETCH(QString, bron_tekst);
+    QFETCH(QString, nummer_tekst);
+    QFETCH(QString, chat);
+    OverTab frame(nullptr, OverTab::Gegevens{"Maker", bron.toStdString(), nummer.toStdString(), land.toStdString()});
+    QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("over_bron_link"))->text(), bron_tekst);
+    if (!nummer_tekst.isEmpty())
+      QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("over_app_link"))->text(), nummer_tekst);
+    QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("over_maker"))->text(), QStringLiteral("Maker"));
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::LeftButton);
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_app_link")), Qt::LeftButton);
+    const std::vector<std::string> verwacht = {bron.toStdString(), chat.toStdString()};
+    QCOMPARE(geopend, verwacht);
   }
 };
 

@@ -5,9 +5,11 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <atomic>
@@ -72,6 +74,14 @@ std::string verwacht_bestand(int x, int y) {
 
 QSize scherm() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
+// The open popup: a shown window of the floating window's (a closed one is
+// hidden at once and deleted later).
+PopupVenster* open_popup(QWidget* venster) {
+  for (PopupVenster* p : venster->findChildren<PopupVenster*>())
+    if (p->isVisible()) return p;
+  return nullptr;
+}
+
 }  // namespace
 
 class TestOverlay : public QObject {
@@ -80,6 +90,20 @@ class TestOverlay : public QObject {
   fs::path dir_;
   Moment nu_ = om(14, 37);
   double wand_ = 1000.0;
+  QPointer<OverlayVenster> venster_;
+
+  QLabel* label() { return venster_->findChild<QLabel*>(QStringLiteral("overlay_label")); }
+  PopupVenster* popup() { return open_popup(venster_); }
+
+  // Runs the tick now, through the window's own timer: started at 0 ms, it
+  // fires at the next turn of the event loop, and the tick re-arms it for 15 s.
+  void tik() {
+    auto* timer = venster_->findChild<QTimer*>(QStringLiteral("overlay_tick"));
+    QVERIFY(timer);
+    timer->start(0);
+    QTRY_COMPARE(timer->interval(), 15000);
+    QVERIFY(timer->isActive());
+  }
 
   void zet_positie(long long x, long long y) {
     cfg_zet("positie_x", x);
@@ -89,8 +113,8 @@ class TestOverlay : public QObject {
   // A mouse event at a screen position, routed through the window as the
   // window system would deliver it (so the child under the pointer is found).
   void muis(QEvent::Type soort, QPoint scherm_punt) {
-    QWindow* w = overlay_root()->windowHandle();
-    const QPoint lokaal = scherm_punt - overlay_root()->pos();
+    QWindow* w = venster_->windowHandle();
+    const QPoint lokaal = scherm_punt - venster_->pos();
     switch (soort) {
       case QEvent::MouseButtonPress:
         QTest::mousePress(w, Qt::LeftButton, {}, lokaal);
@@ -106,12 +130,12 @@ class TestOverlay : public QObject {
     }
   }
 
-  QWidget* maak() {
-    QWidget* root = _maak_overlay();
+  OverlayVenster* maak() {
+    venster_ = new OverlayVenster();
     // QVERIFY cannot return a value: record the failure and let the caller go on.
-    if (!QTest::qWaitForWindowExposed(root))
+    if (!QTest::qWaitForWindowExposed(venster_))
       QTest::qFail("the floating window was not exposed", __FILE__, __LINE__);
-    return root;
+    return venster_;
   }
 
  private slots:
@@ -128,8 +152,7 @@ class TestOverlay : public QObject {
   }
 
   void cleanup() {
-    sluit_popup();
-    delete overlay_root();
+    delete venster_.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     zet_klok({}, {});
     zet_base_dir({});
@@ -166,14 +189,17 @@ class TestOverlay : public QObject {
     QFETCH(int, x);
     QFETCH(int, y);
     zet_positie(px, py);
-    QCOMPARE(_bereken_overlay_xy(w, h), std::make_pair(x, y));
+    OverlayVenster* root = maak();
+    root->resize(w, h);
+    root->herplaats();
+    QCOMPARE(root->pos(), QPoint(x, y));
+    QCOMPARE(root->size(), QSize(w, h));
   }
 
   // ---- creation -------------------------------------------------------------
   void venster_en_label() {
-    QWidget* root = maak();
-    QCOMPARE(overlay_root(), root);
-    QVERIFY(overlay_bestaat());
+    OverlayVenster* root = maak();
+    QVERIFY(post_naar_gui([] {}));  // tasks for the GUI thread arrive here now
     const auto f = root->windowFlags();
     for (auto vlag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
                       Qt::X11BypassWindowManagerHint})
@@ -183,7 +209,7 @@ class TestOverlay : public QObject {
     QCOMPARE(root->palette().color(QPalette::Window), QColor(theme::C_BG));
     QCOMPARE(root->cursor().shape(), Qt::SizeAllCursor);
 
-    QLabel* label = overlay_label();
+    QLabel* label = this->label();
     QVERIFY(label != nullptr);
     QCOMPARE(label->parentWidget(), root);
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -195,13 +221,17 @@ class TestOverlay : public QObject {
     QCOMPARE(label->contentsMargins(), QMargins(10, 4, 10, 4));
     QCOMPARE(label->cursor().shape(), Qt::SizeAllCursor);
 
-    // requested size at the computed place; the label fills it from the top
+    // requested size at the default place; the label fills it from the top
     const QSize wil = label->sizeHint();
     QCOMPARE(root->size(), wil);
-    const auto [x, y] = _bereken_overlay_xy(wil.width(), wil.height());
-    QCOMPARE(root->pos(), QPoint(x, y));
+    QCOMPARE(root->pos(), QPoint(scherm().width() - wil.width() - 10, scherm().height() - wil.height() - 52));
     QCOMPARE(label->geometry().topLeft(), QPoint(0, 0));
     QVERIFY(root->isVisible());
+
+    // the first tick 30 s after the window appears
+    auto* timer = root->findChild<QTimer*>(QStringLiteral("overlay_tick"));
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    QCOMPARE(timer->interval(), 30000);
   }
 
   // ---- text -----------------------------------------------------------------
@@ -228,72 +258,77 @@ class TestOverlay : public QObject {
     nu_ = om(uur, minuut, seconde);
     QCOMPARE(QString::fromStdString(overlay_tekst()), tekst);
     maak();
-    QCOMPARE(overlay_label()->text(), tekst);
+    QCOMPARE(label()->text(), tekst);
   }
 
   void verversing_volgt_klok_en_schema() {
-    maak();
-    QCOMPARE(overlay_label()->text(), QStringLiteral("  Tervalo  "));
+    OverlayVenster* root = maak();
+    QCOMPARE(label()->text(), QStringLiteral("  Tervalo  "));
     tijden_publiceer(dag_schema());
-    update_overlay();
-    QCOMPARE(overlay_label()->text(), QStringLiteral("  Asr  1u 5m  "));
+    root->update_overlay();
+    QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     nu_ = om(15, 50);
-    update_overlay();
-    QCOMPARE(overlay_label()->text(), QStringLiteral("  Maghrib  43m  "));
+    root->update_overlay();
+    QCOMPARE(label()->text(), QStringLiteral("  Maghrib  43m  "));
   }
 
-  void verversing_zonder_venster_doet_niets() {
-    QVERIFY(overlay_root() == nullptr);
-    update_overlay();  // must not crash
-    _overlay_tick();   // nor this
-    QVERIFY(overlay_root() == nullptr);
+  // The refresh the reminder thread posts finds the floating window, when there is one.
+  void verversing_van_buiten() {
+    tijden_publiceer(dag_schema());
+    update_overlay();  // no window: nothing happens
+    maak();
+    nu_ = om(15, 50);
+    update_overlay();
+    QCOMPARE(label()->text(), QStringLiteral("  Maghrib  43m  "));
+    delete venster_.data();
+    update_overlay();  // gone again: nothing happens
   }
 
   // ---- size after a text change ----------------------------------------------------
   void grootte_volgt_tekst_standaardplek() {
-    QWidget* root = maak();  // idle text
+    OverlayVenster* root = maak();  // idle text
     const QSize s = scherm();
     const int smal = root->width();
     tijden_publiceer(dag_schema());
-    update_overlay();  // "  Asr  1u 5m  " is longer
+    root->update_overlay();  // "  Asr  1u 5m  " is longer
     QVERIFY(root->width() > smal);
-    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->x() + root->width(), s.width() - 10);  // grew to the left
     QCOMPARE(root->y() + root->height(), s.height() - 52);
   }
 
   void grootte_volgt_tekst_opgeslagen_plek() {
     zet_positie(100, 200);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     QCOMPARE(root->pos(), QPoint(100, 200));
     tijden_publiceer(dag_schema());
-    update_overlay();
-    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    venster_->update_overlay();
+    QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->pos(), QPoint(100, 200));  // left edge kept
   }
 
   void grootte_volgt_tekst_blijft_op_scherm() {
     const QSize s = scherm();
     zet_positie(s.width(), s.height());  // pulled to the bottom-right corner
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     QCOMPARE(root->x() + root->width(), s.width());
     tijden_publiceer(dag_schema());
-    update_overlay();
-    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    venster_->update_overlay();
+    QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->x() + root->width(), s.width());
     QCOMPARE(root->y() + root->height(), s.height());
   }
 
   void grootte_volgt_tekst_tijdens_slepen() {
     // A refresh in the middle of a drag from the default place leaves the window under the pointer.
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     const QPoint p = root->pos() + QPoint(3, 3);
     muis(QEvent::MouseButtonPress, p);
     muis(QEvent::MouseMove, p + QPoint(-100, -100));
     const QPoint gesleept = root->pos();
     tijden_publiceer(dag_schema());
-    update_overlay();
-    QCOMPARE(root->size(), overlay_label()->sizeHint());
+    venster_->update_overlay();
+    QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->pos(), gesleept);
     muis(QEvent::MouseButtonRelease, p + QPoint(-100, -100));
     QCOMPARE(root->pos(), gesleept);
@@ -302,7 +337,7 @@ class TestOverlay : public QObject {
   // ---- dragging and clicking ---------------------------------------------------------
   void klik_binnen_drempel() {
     zet_positie(100, 100);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     const QPoint start = root->pos();
     // over the label and over the window's own ground alike
     const QPoint p = start + QPoint(root->width() / 2, root->height() / 2);
@@ -311,20 +346,20 @@ class TestOverlay : public QObject {
     muis(QEvent::MouseMove, p + QPoint(-4, 3));
     muis(QEvent::MouseButtonRelease, p + QPoint(3, 4));
     QCOMPARE(root->pos(), start);
-    QVERIFY(popup_window() == nullptr);  // only after 10 ms
-    QTRY_VERIFY_WITH_TIMEOUT(popup_window() != nullptr, 2000);
+    QVERIFY(popup() == nullptr);  // only after 10 ms
+    QTRY_VERIFY_WITH_TIMEOUT(popup() != nullptr, 2000);
     QVERIFY(!fs::exists(CONFIG_FILE()));  // nothing saved
     // A second click closes it again: each release toggles once.
     muis(QEvent::MouseButtonPress, p);
     muis(QEvent::MouseButtonRelease, p);
-    QTRY_VERIFY_WITH_TIMEOUT(popup_window() == nullptr, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(popup() == nullptr, 2000);
     QCOMPARE(root->pos(), start);
     QVERIFY(!fs::exists(CONFIG_FILE()));
   }
 
   void sleep_verplaatst_en_bewaart() {
     zet_positie(100, 100);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     const QPoint p = root->pos() + QPoint(3, 3);  // near the corner: the window's ground
     muis(QEvent::MouseButtonPress, p);
     muis(QEvent::MouseMove, p + QPoint(5, 0));  // passes the threshold: jumps 5 px
@@ -341,12 +376,12 @@ class TestOverlay : public QObject {
     QCOMPARE(c["positie_x"].get<int>(), 160);
     QCOMPARE(c["positie_y"].get<int>(), 140);
     QTest::qWait(50);
-    QVERIFY(popup_window() == nullptr);  // a drag is not a click
+    QVERIFY(popup() == nullptr);  // a drag is not a click
   }
 
   void sleep_terug_naar_begin_bewaart_ongewijzigd() {
     zet_positie(100, 100);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     const QPoint p = root->pos() + QPoint(3, 3);
     muis(QEvent::MouseButtonPress, p);
     muis(QEvent::MouseMove, p + QPoint(0, -9));
@@ -356,12 +391,12 @@ class TestOverlay : public QObject {
     QCOMPARE(QString::fromStdString(lees(CONFIG_FILE())),
              QString::fromStdString(verwacht_bestand(100, 100)));
     QTest::qWait(50);
-    QVERIFY(popup_window() == nullptr);
+    QVERIFY(popup() == nullptr);
   }
 
   void sleep_klemt_aan_schermrand() {
     zet_positie(20, 20);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     const QSize s = scherm();
     const QPoint p = root->pos() + QPoint(3, 3);
     muis(QEvent::MouseButtonPress, p);
@@ -377,7 +412,7 @@ class TestOverlay : public QObject {
 
   void andere_knoppen_doen_niets() {
     zet_positie(100, 100);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     QWindow* w = root->windowHandle();
     const QPoint lokaal(3, 3);
     QTest::mousePress(w, Qt::RightButton, {}, lokaal);
@@ -385,13 +420,13 @@ class TestOverlay : public QObject {
     QTest::mouseRelease(w, Qt::RightButton, {}, lokaal + QPoint(30, 30));
     QTest::qWait(50);
     QCOMPARE(root->pos(), QPoint(100, 100));
-    QVERIFY(popup_window() == nullptr);
+    QVERIFY(popup() == nullptr);
     QVERIFY(!fs::exists(CONFIG_FILE()));
   }
 
   void mislukte_opslag_laat_venster_staan() {
     zet_positie(100, 100);
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     zet_base_dir(dir_ / "bestaat-niet" / "dieper");  // the save cannot write here
     const QPoint p = root->pos() + QPoint(3, 3);
     muis(QEvent::MouseButtonPress, p);
@@ -417,37 +452,37 @@ class TestOverlay : public QObject {
     const auto salaat = [&] { return dienst.requests("/api/v1/salaat").size(); };
 
     wand_ = 1000.0;
-    _overlay_tick();  // the first tick never fetches
+    tik();  // the first tick never fetches
     wand_ = 1090.0;
-    _overlay_tick();  // exactly 90 s: no fetch
+    tik();  // exactly 90 s: no fetch
     QCOMPARE(salaat(), size_t{0});
     QVERIFY(tijden_nu()->empty());
 
     wand_ = 1180.5;  // 90.5 s later
-    _overlay_tick();
+    tik();
     QCOMPARE(salaat(), size_t{1});
     QCOMPARE(tijden_nu()->size(), size_t{6});
-    QVERIFY(overlay_label()->text() != QStringLiteral("  Tervalo  "));  // refreshed after the fetch
+    QVERIFY(label()->text() != QStringLiteral("  Tervalo  "));  // refreshed after the fetch
 
     // A failed or empty answer keeps the schedule in force.
     tijden_publiceer(dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", false}}}});
     wand_ = 1400.0;
-    _overlay_tick();
+    tik();
     QCOMPARE(salaat(), size_t{2});
     QCOMPARE(*tijden_nu(), dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", true}, {"data", Json::array()}}}});
     wand_ = 1500.0;
-    _overlay_tick();
+    tik();
     QCOMPARE(salaat(), size_t{3});
     QCOMPARE(*tijden_nu(), dag_schema());
     wand_ = 1515.0;  // the next tick is on time again: no retry
-    _overlay_tick();
+    tik();
     QCOMPARE(salaat(), size_t{3});
 
     // Setting the clock back never fetches.
     wand_ = 200.0;
-    _overlay_tick();
+    tik();
     QCOMPARE(salaat(), size_t{3});
     zet_gebedsdienst(DienstAdres{});
   }
@@ -457,18 +492,18 @@ class TestOverlay : public QObject {
     tijden_publiceer(dag_schema());
     maak();
     wand_ = 1000.0;
-    _overlay_tick();
+    tik();
     wand_ = 5000.0;
-    _overlay_tick();
+    tik();
     QCOMPARE(*tijden_nu(), dag_schema());
-    QCOMPARE(overlay_label()->text(), QStringLiteral("  Asr  1u 5m  "));
+    QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     zet_gebedsdienst(DienstAdres{});
   }
 
   // ---- tasks from other threads --------------------------------------------------------
   void posten_naar_gui() {
     QVERIFY(!post_naar_gui([] {}));  // no window yet: dropped
-    QWidget* root = maak();
+    OverlayVenster* root = maak();
     std::atomic<int> gedaan{0};
     std::thread t([&] {
       QVERIFY(post_naar_gui([&] { throw std::runtime_error("boom"); }));  // reported, loop goes on
@@ -482,32 +517,33 @@ class TestOverlay : public QObject {
     // Queued before the window goes: discarded with it.
     QVERIFY(post_naar_gui([&] { ++gedaan; }));
     delete root;
-    QVERIFY(overlay_root() == nullptr);
-    QVERIFY(overlay_label() == nullptr);
-    QVERIFY(!overlay_bestaat());
     QVERIFY(!post_naar_gui([&] { ++gedaan; }));
     QTest::qWait(20);
     QCOMPARE(gedaan.load(), 1);
   }
 
   // ---- quitting ----------------------------------------------------------------------
+  // The popup's quit button, as start-up connects it: the panel closes first,
+  // then the floating window goes, which ends the event loop.
   void afsluiten_sluit_paneel_en_venster() {
-    QWidget* root = maak();
-    QPointer<QWidget> venster(root);
-    toggle_popup();
-    QTRY_VERIFY(popup_window() != nullptr);
-    QPointer<QWidget> paneel(popup_window());
+    OverlayVenster* root = maak();
+    verbind_afsluiten(*root);
+    root->toggle_popup();
+    QPointer<QWidget> paneel(popup());
+    QVERIFY(paneel);
     bool einde = false;
     QObject::connect(root, &QObject::destroyed, [&einde] { einde = true; });
-    afsluiten();
-    QVERIFY(popup_window() == nullptr);
+    bool paneel_eerst = false;
+    QObject::connect(paneel, &QObject::destroyed, [&] { paneel_eerst = !einde; });
+    QTest::mouseClick(paneel->findChild<QPushButton*>(QStringLiteral("afsluitknop")), Qt::LeftButton);
+    QVERIFY(popup() == nullptr);
+    QVERIFY(!paneel->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_VERIFY(venster.isNull());
+    QTRY_VERIFY(venster_.isNull());
     QVERIFY(paneel.isNull());
     QVERIFY(einde);
-    QVERIFY(overlay_root() == nullptr);
+    QVERIFY(paneel_eerst);
     QVERIFY(!post_naar_gui([] {}));
-    afsluiten();  // again, with nothing left: harmless
   }
 
   // ---- exceptions never leave a handler -------------------------------------------------

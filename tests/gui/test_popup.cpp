@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/afsluiten.h"
 #include "popup_omgeving.h"
 #include "ui/overlay.h"
 #include "ui/popup/popup.h"
@@ -26,15 +27,13 @@ const char* const TABS[] = {"tijden", "instellingen", "over"};
 
 void verwerk_verwijderingen() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-void sluit_alles() {
-  sluit_popup();
-  verwerk_verwijderingen();
-}
-
-QWidget* open_popup() {
-  sluit_alles();
-  toggle_popup();
-  return popup_window();
+// The open popup of the floating window: a shown window of its own (a closed
+// one is hidden at once and deleted later).
+PopupVenster* popup_van(QWidget* overlay) {
+  if (!overlay) return nullptr;
+  for (PopupVenster* p : overlay->findChildren<PopupVenster*>())
+    if (p->isVisible()) return p;
+  return nullptr;
 }
 
 QFrame* frame_van(QWidget* w, const char* tab) {
@@ -60,7 +59,19 @@ class TestPopup : public QObject {
   Q_OBJECT
 
   Omgeving omgeving;
-  QPointer<QWidget> overlay;
+  QPointer<OverlayVenster> overlay;
+
+  PopupVenster* popup_window() { return popup_van(overlay); }
+  void toggle_popup() { overlay->toggle_popup(); }
+  void sluit_alles() {
+    if (overlay) overlay->sluit_popup();
+    verwerk_verwijderingen();
+  }
+  PopupVenster* open_popup() {
+    sluit_alles();
+    toggle_popup();
+    return popup_window();
+  }
 
  private slots:
   void initTestCase() {
@@ -68,15 +79,14 @@ class TestPopup : public QObject {
     zet_cfg();
     tijden_publiceer({{"fajr", "06:10"}, {"sunrise", "08:00"}, {"dhuhr", "13:40"},
                       {"asr", "16:30"}, {"maghrib", "19:20"}, {"isha", "21:00"}});
-    overlay = _maak_overlay();
+    overlay = new OverlayVenster();
     QVERIFY(overlay);
-    QCOMPARE(overlay_root(), overlay.data());
   }
   void init() { QVERIFY(overlay); }
   void cleanup() { sluit_alles(); }
 
   void venster_en_eigenaar() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QVERIFY(w->isWindow());
@@ -86,12 +96,13 @@ class TestPopup : public QObject {
                                 Qt::X11BypassWindowManagerHint, Qt::Tool})
       QVERIFY(f.testFlag(vlag));
     QCOMPARE(w->windowTitle(), QString::fromLatin1(POPUP_TITEL));
-    QCOMPARE(popup_tab_tijden(), frame_van(w, "tijden"));
+    QVERIFY(qobject_cast<TijdenTab*>(frame_van(w, "tijden")));
+    QCOMPARE(w->overlay(), overlay.data());
   }
 
   // Header, tab bar and footer: texts, colours, sizes, and the 1-pixel rim.
   void opbouw() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     auto* titel = w->findChild<QLabel*>(QStringLiteral("popup_titel"));
     auto* sluit = w->findChild<QLabel*>(QStringLiteral("sluitteken"));
     auto* knop = w->findChild<QPushButton*>(QStringLiteral("afsluitknop"));
@@ -145,7 +156,7 @@ class TestPopup : public QObject {
   // Only labels of the popup itself, the times tab and the about tab; the
   // settings tab answers for its own.
   void platte_tekst() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     QFrame* instellingen = frame_van(w, "instellingen");
     int geteld = 0;
     for (QLabel* l : w->findChildren<QLabel*>()) {
@@ -157,7 +168,7 @@ class TestPopup : public QObject {
   }
 
   void tabs_wisselen() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     QCOMPARE(getoonde_frames(w), QStringLiteral("tijden"));
     for (const char* gekozen : {"over", "instellingen", "instellingen", "tijden", "over"}) {
       QTest::mousePress(label_van(w, gekozen), Qt::LeftButton);
@@ -171,19 +182,19 @@ class TestPopup : public QObject {
     }
     // Other buttons and unknown identifiers change nothing.
     QTest::mousePress(label_van(w, "tijden"), Qt::RightButton);
-    toon_tab(w, "onbekend");
+    w->toon_tab("onbekend");
     QCOMPARE(getoonde_frames(w), QStringLiteral("over"));
   }
 
   // After a switch the popup takes the new tab's size and is placed beside
   // the floating window where it is now, 10 ms later.
   void herplaatsen_na_wisselen() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     const QRect voor = w->geometry();
     overlay->move(120, scherm().height() - overlay->height() - 20);
     QCOMPARE(w->geometry(), voor);  // an open popup does not follow the floating window
 
-    toon_tab(w, "over");
+    w->toon_tab("over");
     QCOMPARE(w->geometry(), voor);  // not at once
     w->layout()->activate();
     const QSize over = w->sizeHint();
@@ -193,10 +204,10 @@ class TestPopup : public QObject {
   }
 
   void herplaatsing_na_sluiten_doet_niets() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     QPointer<QWidget> oud = w;
-    toon_tab(w, "over");
-    sluit_popup();
+    w->toon_tab("over");
+    overlay->sluit_popup();
     verwerk_verwijderingen();
     QVERIFY(!oud);
     QTest::qWait(30);
@@ -206,14 +217,13 @@ class TestPopup : public QObject {
 
   void drie_klikken_open_dicht_open() {
     toggle_popup();
-    QPointer<QWidget> eerste = popup_window();
+    QPointer<PopupVenster> eerste = popup_window();
     QVERIFY(eerste && eerste->isVisible());
     QCOMPARE(getoonde_frames(eerste), QStringLiteral("tijden"));
-    toon_tab(eerste, "instellingen");
+    eerste->toon_tab("instellingen");
 
     toggle_popup();
     QVERIFY(!popup_window());
-    QVERIFY(!popup_tab_tijden());
     QVERIFY(!eerste || !eerste->isVisible());
     verwerk_verwijderingen();
     QVERIFY(!eerste);
@@ -228,18 +238,20 @@ class TestPopup : public QObject {
   // The settings' save rebuilds the times tab of the open popup; its new rows
   // are shown and the next placement takes their size.
   void tijden_opnieuw_in_open_popup() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     const int oud = w->height();
     tijden_publiceer({{"asr", "16:30"}, {"maghrib", "19:20"}});
-    _vul_tijden_tab(popup_tab_tijden());
+    auto* tab = qobject_cast<TijdenTab*>(frame_van(w, "tijden"));
+    QVERIFY(tab);
+    tab->vul_tijden_tab();
     QCoreApplication::processEvents();
     verwerk_verwijderingen();
-    QFrame* frame = frame_van(w, "tijden");
+    QFrame* frame = tab;
     QVERIFY(!frame->findChild<QFrame*>(QStringLiteral("rij_fajr")));
     QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_asr"))->isVisible());
     QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_maghrib"))->isVisible());
-    _positie_popup(w);
-    QVERIFY(w->height() < oud);
+    w->herplaats_later();
+    QTRY_VERIFY(w->height() < oud);
     QCOMPARE(w->height(), w->sizeHint().height());
     tijden_publiceer({{"fajr", "06:10"}, {"sunrise", "08:00"}, {"dhuhr", "13:40"},
                       {"asr", "16:30"}, {"maghrib", "19:20"}, {"isha", "21:00"}});
@@ -247,7 +259,7 @@ class TestPopup : public QObject {
 
   // A popup that went without sluit_popup: the next toggle opens a new one.
   void verdwenen_popup() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     delete w;
     QVERIFY(!popup_window());
     toggle_popup();
@@ -256,7 +268,7 @@ class TestPopup : public QObject {
   }
 
   void sluitteken() {
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     QPointer<QWidget> p = w;
     auto* sluit = w->findChild<QLabel*>(QStringLiteral("sluitteken"));
     stuur_binnen(sluit);
@@ -289,7 +301,7 @@ class TestPopup : public QObject {
 
   void plaatsing() {
     QFETCH(QString, waar);
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     const int sw = scherm().width(), sh = scherm().height();
     const int ow = overlay->width(), oh = overlay->height();
     w->layout()->activate();
@@ -318,8 +330,8 @@ class TestPopup : public QObject {
     }
     overlay->move(ox, oy);
     QCOMPARE(overlay->pos(), QPoint(ox, oy));
-    _positie_popup(w);
-    QCOMPARE(w->geometry(), QRect(px, py, pw, ph));
+    w->herplaats_later();
+    QTRY_COMPARE(w->geometry(), QRect(px, py, pw, ph));
   }
 
   // Contents wider or taller than the screen, and a popup that fits neither
@@ -342,7 +354,7 @@ class TestPopup : public QObject {
     QFETCH(QString, waar);
     QFETCH(int, px);
     QFETCH(int, py);
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     const int sw = scherm().width(), sh = scherm().height();
     w->layout()->activate();
     const int zonder = w->sizeHint().height();
@@ -354,17 +366,17 @@ class TestPopup : public QObject {
       overlay->move(sw - overlay->width(), sh - overlay->height());
     else
       overlay->move(sw / 3, sh / 2);
-    _positie_popup(w);
+    w->herplaats_later();
+    QTRY_COMPARE(w->pos(), QPoint(px < 0 ? sw / 3 : px, py));
     const QSize hint = w->sizeHint();
     QCOMPARE(hint.height(), sh + hoogte);
     QCOMPARE(w->size(), QSize(std::max(360, hint.width()), hint.height()));
-    QCOMPARE(w->pos(), QPoint(px < 0 ? sw / 3 : px, py));
   }
 
   // Narrow contents: 360 wide, everything stretched to it.
   void minimale_breedte() {
     tijden_publiceer({});
-    QWidget* w = open_popup();
+    PopupVenster* w = open_popup();
     tijden_publiceer({{"fajr", "06:10"}, {"sunrise", "08:00"}, {"dhuhr", "13:40"},
                       {"asr", "16:30"}, {"maghrib", "19:20"}, {"isha", "21:00"}});
     QVERIFY(w->sizeHint().width() < 360);
@@ -373,18 +385,17 @@ class TestPopup : public QObject {
     QCOMPARE(w->findChild<QFrame*>(QStringLiteral("popup_voet"))->width(), 358);
   }
 
-  // Last: the quit button ends the floating window, and the popup goes with it.
+  // Last: the quit button, connected as start-up does, ends the floating
+  // window, and the popup goes with it.
   void afsluitknop() {
-    QWidget* w = open_popup();
+    verbind_afsluiten(*overlay);
+    PopupVenster* w = open_popup();
     QPointer<QWidget> p = w;
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("afsluitknop")), Qt::LeftButton);
     QVERIFY(!popup_window());
     verwerk_verwijderingen();
     QVERIFY(!overlay);
-    QVERIFY(!overlay_root());
     QVERIFY(!p);
-    toggle_popup();  // no floating window: nothing to open beside
-    QVERIFY(!popup_window());
   }
 };
 

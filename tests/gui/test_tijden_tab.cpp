@@ -135,8 +135,7 @@ class TestTijdenTab : public QObject {
     zet_cfg({{"jummah", jummah.toStdString()}});
     tijden_publiceer(rooster(schema));
 
-    QFrame frame;
-    _vul_tijden_tab(&frame);
+    TijdenTab frame;
 
     QCOMPARE(rijen(&frame), verwacht);
     const auto tellers = aftellers(&frame);
@@ -162,8 +161,7 @@ class TestTijdenTab : public QObject {
     zet_nu(op(VRIJDAG, 15, 0));
     zet_cfg({{"jummah", "13:30"}});
     tijden_publiceer(rooster(QStringLiteral("fajr=06:10 sunrise=08:00 dhuhr=13:45 asr=17:00 maghrib=19:20")));
-    QFrame frame;
-    _vul_tijden_tab(&frame);
+    TijdenTab frame;
 
     struct Verwacht {
       const char* rij;
@@ -236,8 +234,7 @@ class TestTijdenTab : public QObject {
     zet_nu(op(WOENSDAG, 12, 0));
     zet_cfg({{"methode", methode.toStdString()}, {"moskee_naam", moskee.toStdString()}, {"stad", "Tilburg"}});
     if (!met_stad) cfg_met([](Json& c) { return c.erase("stad"); });
-    QFrame frame;
-    _vul_tijden_tab(&frame);
+    TijdenTab frame;
     auto* kop = frame.findChild<QLabel*>(QStringLiteral("kop"));
     QVERIFY(kop);
     QCOMPARE(kop->text(), verwacht);
@@ -252,8 +249,7 @@ class TestTijdenTab : public QObject {
     zet_nu(op(WOENSDAG, 12, 0));
     zet_cfg({{"methode", "mawaqit"}, {"moskee_naam", "<b>Moskee</b> &amp; <img src=x>"}});
     tijden_publiceer(rooster(QStringLiteral("fajr=05:10 dhuhr=13:40")));
-    QFrame frame;
-    _vul_tijden_tab(&frame);
+    TijdenTab frame;
     QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("kop"))->text(),
              QStringLiteral("Vandaag — <b>Moskee</b> &amp; <img src=x>"));
     const auto labels = frame.findChildren<QLabel*>();
@@ -265,16 +261,16 @@ class TestTijdenTab : public QObject {
   void opnieuw_opbouwen() {
     zet_nu(op(WOENSDAG, 12, 0));
     tijden_publiceer(rooster(QStringLiteral("fajr=05:10 sunrise=06:50 dhuhr=13:40 asr=17:05")));
-    QFrame frame;
+    TijdenTab frame;
     frame.setContentsMargins(12, 6, 12, 6);
-    _vul_tijden_tab(&frame);
+    frame.vul_tijden_tab();
     QCOMPARE(rijen(&frame), QStringLiteral("fajr:voorbij sunrise:voorbij dhuhr:volgende asr:komend"));
 
     zet_nu(op(WOENSDAG, 14, 0));
     zet_cfg({{"stad", "Breda"}});
     tijden_publiceer(rooster(QStringLiteral("maghrib=19:20 isha=21:00")));
-    _vul_tijden_tab(&frame);
-    _vul_tijden_tab(&frame);
+    frame.vul_tijden_tab();
+    frame.vul_tijden_tab();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(rijen(&frame), QStringLiteral("maghrib:volgende isha:komend"));
@@ -295,8 +291,7 @@ class TestTijdenTab : public QObject {
   void momentopname() {
     zet_nu(op(WOENSDAG, 12, 0));
     tijden_publiceer(rooster(QStringLiteral("dhuhr=13:40 asr=17:05")));
-    QFrame frame;
-    _vul_tijden_tab(&frame);
+    TijdenTab frame;
     zet_nu(op(WOENSDAG, 14, 0));
     tijden_publiceer({});
     QCoreApplication::processEvents();

@@ -291,6 +291,41 @@ TEST_F(Config, SaveIntoAReadOnlyDirectoryThrows) {
   EXPECT_EQ(testhulp::lees(bestand()), "oud");
 }
 
+// A change whose write fails is taken back in memory too, so that the next
+// write of anything (a drag, a reset) does not put it on disk after all.
+TEST_F(Config, ChangeThatCannotBeWrittenIsTakenBack) {
+  const std::string oud = met("\"stad\": \"Tilburg\"", "\"stad\": \"Breda\"");
+  testhulp::schrijf(bestand(), oud);
+  laad_config();
+  cfg_zet("extra", Json::array({1, "twee"}));
+  const Json voor = cfg_kopie();
+
+  zet_base_dir(dir_ / "bestaat_niet");
+  EXPECT_THROW(wijzig_config([](Json& c) {
+                 c["stad"] = "Utrecht";
+                 c["lat"] = 52.09;
+                 c.erase("extra");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(cfg_kopie(), voor);
+  // A change that fails by itself half-way is taken back as well.
+  zet_base_dir(dir_.pad());
+  EXPECT_THROW(wijzig_config([](Json& c) {
+                 c["stad"] = "Utrecht";
+                 throw std::runtime_error("half");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(cfg_kopie(), voor);
+  EXPECT_EQ(testhulp::lees(bestand()), oud);
+
+  wijzig_config([](Json& c) { c["positie_x"] = 5; });
+  EXPECT_EQ(testhulp::lees(bestand()),
+            met("\"positie_x\": -1,\n  \"positie_y\": -1,\n  \"autostart\": true\n}",
+                "\"positie_x\": 5,\n  \"positie_y\": -1,\n  \"autostart\": true,\n  \"extra\": [\n    1,\n    \"twee\"\n  ]\n}",
+                oud));
+  EXPECT_EQ(cfg_kopie()["positie_x"], Json(5));
+}
+
 // ---- what a save leaves behind ------------------------------------------------------
 
 TEST_F(Config, SaveKeepsTheModeOfTheFileItReplaces) {

@@ -92,7 +92,6 @@ class Herinneringen : public ::testing::Test {
   void TearDown() override {
     zet_klok({});
     zet_gui_poster({});
-    zet_overlay_verversing({});
     notif_verstuurd_leeg();
     tijden_publiceer({});
     cfg_met([this](Json& c) { c = oude_cfg_; });
@@ -114,13 +113,13 @@ class Herinneringen : public ::testing::Test {
     verstuur_herinneringen(nu, datum_van(nu), tijden, notify_min, zender(), kiezer());
     return verstuurd_;
   }
-  HerinneringThread thread(Datum laatste) {
+  HerinneringThread thread(Datum laatste, GuiTaak ververs = {}) {
     return HerinneringThread{laatste,
                              [this](const Datum& d) {
                                opgehaald_.push_back(d);
                                return ophaal_antwoord_;
                              },
-                             zender(), kiezer()};
+                             zender(), kiezer(), std::move(ververs)};
   }
 
   Moment nu_{};
@@ -204,10 +203,9 @@ TEST_F(Herinneringen, AWholeDayOfPasses) {
   int verversingen = 0;
   std::vector<GuiTaak> taken;
   zet_gui_poster([&](GuiTaak t) { taken.push_back(std::move(t)); });
-  zet_overlay_verversing([&] { ++verversingen; });
 
   nu_ = om(VRIJDAG, 0, 0, 10);
-  auto t = thread(VRIJDAG);
+  auto t = thread(VRIJDAG, [&] { ++verversingen; });
   int passes = 0;
   for (; nu_ < om(ZATERDAG, 0, 0); nu_ += seconds(30)) {
     herinnering_pass(t);
@@ -240,7 +238,7 @@ TEST_F(Herinneringen, AWholeDayOfPasses) {
   }
   EXPECT_EQ(notif_verstuurd_kopie(), sleutels);
 
-  // one refresh posted per pass, each calling the registered refresh on the GUI side
+  // one refresh posted per pass, each calling the thread's refresh on the GUI side
   EXPECT_EQ(static_cast<int>(taken.size()), passes);
   for (auto& taak : taken) taak();
   EXPECT_EQ(verversingen, passes);
@@ -456,9 +454,8 @@ TEST_F(Herinneringen, EmptyScheduleOfStartUpIsFetchedAgainOnTheSameDay) {
 
 TEST_F(Herinneringen, RefreshIsPostedOnlyWhileTheWindowExists) {
   int verversingen = 0;
-  zet_overlay_verversing([&] { ++verversingen; });
   tijden_publiceer({});
-  auto t = thread(DONDERDAG);
+  auto t = thread(DONDERDAG, [&] { ++verversingen; });
   nu_ = om(DONDERDAG, 12, 0);
 
   herinnering_pass(t);  // no floating window yet: dropped
@@ -472,18 +469,18 @@ TEST_F(Herinneringen, RefreshIsPostedOnlyWhileTheWindowExists) {
   EXPECT_EQ(verversingen, 1);
 
   // a refresh that throws does not escape the task
-  zet_overlay_verversing([] { throw std::runtime_error("kapot"); });
+  t.ververs = [] { throw std::runtime_error("kapot"); };
   herinnering_pass(t);
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_NO_THROW(taken[1]());
 
-  // without a registered refresh nothing is posted
-  zet_overlay_verversing({});
+  // without a refresh nothing is posted
+  t.ververs = {};
   herinnering_pass(t);
   EXPECT_EQ(taken.size(), 2u);
 
   // a poster that fails is ignored
-  zet_overlay_verversing([&] { ++verversingen; });
+  t.ververs = [&] { ++verversingen; };
   zet_gui_poster([](GuiTaak) { throw std::runtime_error("wachtrij dicht"); });
   EXPECT_NO_THROW(herinnering_pass(t));
 }

@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <exception>
-#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,23 +27,22 @@
 #include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
+#include "core/fouttekst.h"
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
 #include "prayer/geocoder.h"
 #include "prayer/prayer_service.h"
 #include "ui/overlay.h"
 #include "ui/popup/instellingen_opbouw.h"
-#include "ui/popup/klikbaar.h"
 #include "ui/popup/methode_sectie.h"
 #include "ui/popup/popup.h"
-#include "ui/popup/tijden_tab.h"
+#include "ui/qt_app.h"
 #include "ui/theme.h"
 
 namespace tervalo {
 namespace {
 
 using namespace theme;
-using instellingen::maak_invoer;
 using instellingen::maak_knop;
 using instellingen::maak_label;
 using instellingen::plaats;
@@ -62,6 +65,19 @@ std::string afgerond_4(double x) {
   return getal_tekst(r);
 }
 
+// The settings that today's times and the times tab's heading come from: the
+// place, the source, and the source's mosque (its slug; the name is only how
+// it is shown) or angles.
+constexpr std::array<const char*, 7> TIJDEN_BRON = {sleutel::STAD,    sleutel::LAT,        sleutel::LNG,
+                                                    sleutel::METHODE, sleutel::MOSKEE,     sleutel::FAJR_ANGLE,
+                                                    sleutel::ISHA_ANGLE};
+
+Json tijden_bron(const Json& c) {
+  Json uit = Json::object();
+  for (const char* key : TIJDEN_BRON) uit[key] = c.contains(key) ? c[key] : Json(nullptr);
+  return uit;
+}
+
 // The selected-mosque line without the check marks and blanks before the name.
 QString zonder_vinkje(const QString& regel) {
   int i = 0;
@@ -69,269 +85,282 @@ QString zonder_vinkje(const QString& regel) {
   return regel.mid(i).trimmed();
 }
 
-class InstellingenTab : public QObject {
- public:
-  InstellingenTab(QWidget* frame, std::function<void()> ga_naar_tijden, QWidget* popup_win)
-      : QObject(frame), ga_naar_tijden_(std::move(ga_naar_tijden)), popup_(popup_win) {
-    setObjectName(QStringLiteral("instellingen_tab"));
-    bouw(frame);
-  }
-
-  // Adds a section header at the bottom of the tab.
-  QWidget* sectie(const QString& tekst) {
-    auto* rij = new QWidget;
-    auto* h = new QHBoxLayout(rij);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(maak_label(tekst, C_GOUD, C_BG2, 9, true));
-    auto* lijn = new QFrame;
-    lijn->setFixedHeight(1);
-    lijn->setFrameShape(QFrame::NoFrame);
-    lijn->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 0px; }").arg(QLatin1String(C_RAND)));
-    auto* lijn_houder = new QWidget;
-    auto* lh = new QVBoxLayout(lijn_houder);
-    lh->setContentsMargins(0, 4, 0, 4);
-    lh->addWidget(lijn);
-    h->addWidget(lijn_houder, 1, Qt::AlignVCenter);
-    return plaats(lay_, rij, 8, 3, true);
-  }
-
-  // Adds a labelled entry row for `waarde` and gives the entry back.
-  QLineEdit* invoer_rij(const QString& tekst, const QString& waarde, int breedte = 12) {
-    const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, breedte, C_BG2);
-    r.lay->addStretch(1);
-    plaats(lay_, r.rij, 2, 2, true);
-    return r.invoer;
-  }
-
-  void reset_positie() {
-    cfg_met([](Json& c) {
-      c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
-      c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
-    });
-    if (!schrijf_config("Positie niet opgeslagen")) return;
-    if (QWidget* o = overlay_root()) {
-      int w = o->width();
-      int h = o->height();
-      if (w == 0) w = o->sizeHint().width();
-      if (h == 0) h = o->sizeHint().height();
-      const auto [x, y] = _bereken_overlay_xy(w, h);
-      o->move(x, y);
-    }
-    zet_status(QStringLiteral("✓ Positie teruggezet naar standaard (rechtsonder)"));
-  }
-
-  void toggle_autostart(bool aan) {
-    cfg_zet(sleutel::AUTOSTART, aan);
-    if (!schrijf_config("Autostart niet opgeslagen")) return;
-    try {
-      zet_autostart(aan);
-    } catch (const std::exception& e) {
-      zet_status(QStringLiteral("✗ Autostart niet aangepast: ") + QString::fromUtf8(e.what()));
-      return;
-    }
-    zet_status(aan ? QStringLiteral("✓ Widget start automatisch mee bij inloggen")
-                   : QStringLiteral("✓ Autostart uitgeschakeld"));
-  }
-
-  void zoek_stad() {
-    const QString naam = stad_->text().trimmed();
-    if (naam.isEmpty()) return;
-    zet_status(QStringLiteral("⏳ Zoeken..."));
-    // Draw the message before the wait. Input is held back, so no click can
-    // start a second lookup or close the popup under this handler.
-    QPointer<InstellingenTab> zelf = this;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!zelf) return;
-    const auto coord = zoek_stad_coordinaten(s(naam));
-    if (!zelf) return;
-    if (!coord) {
-      zet_status(QStringLiteral("✗ Niet gevonden. Probeer volledige stadsnaam."));
-      return;
-    }
-    const auto [lat, lng] = *coord;
-    lat_->setText(q(afgerond_4(lat)));
-    lat_->setCursorPosition(0);
-    lng_->setText(q(afgerond_4(lng)));
-    lng_->setCursorPosition(0);
-    zet_status(QStringLiteral("✓ %1: %2, %3").arg(naam, q(vast(lat, 4)), q(vast(lng, 4))));
-  }
-
-  void opslaan() {
-    // Every number is read before anything changes: a save is all or nothing.
-    const GelezenGetal lat = lees_getal(s(lat_->text()), "Breedtegraad");
-    if (!lat.gelukt()) {
-      zet_status(QStringLiteral("✗ ") + q(lat.fout));
-      return;
-    }
-    const GelezenGetal lng = lees_getal(s(lng_->text()), "Lengtegraad");
-    if (!lng.gelukt()) {
-      zet_status(QStringLiteral("✗ ") + q(lng.fout));
-      return;
-    }
-    const std::string stad = s(stad_->text().trimmed());
-    const std::string methode = sectie_->methode();
-    const std::string jummah = s(q(sectie_->jummah()).trimmed());
-    const bool mawaqit = methode == "mawaqit";
-    const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
-    const std::string moskee_naam = mawaqit ? s(zonder_vinkje(sectie_->moskee_regel())) : std::string();
-    std::optional<Json> fajr, isha;
-    if (methode == "custom") {
-      // An angle that cannot be read is no error: the default, as a whole number.
-      const GelezenGetal f = lees_getal(s(sectie_->fajr_tekst()));
-      const GelezenGetal i = lees_getal(s(sectie_->isha_tekst()));
-      fajr = f.gelukt() ? Json(f.waarde) : Json(FAJR_ANGLE_STANDAARD);
-      isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
-    }
-
-    cfg_met([&](Json& c) {
-      c[sleutel::STAD] = stad;
-      c[sleutel::LAT] = lat.waarde;
-      c[sleutel::LNG] = lng.waarde;
-      c[sleutel::METHODE] = methode;
-      c[sleutel::JUMMAH] = jummah;
-      c[sleutel::MOSKEE] = moskee;
-      c[sleutel::MOSKEE_NAAM] = moskee_naam;
-      if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
-      if (isha) c[sleutel::ISHA_ANGLE] = *isha;
-    });
-    if (!schrijf_config("Instellingen niet opgeslagen")) return;
-
-    QPointer<InstellingenTab> zelf = this;
-    Tijden nieuw = fetch_tijden();
-    if (!nieuw.empty()) tijden_publiceer(std::move(nieuw));
-    notif_verstuurd_leeg();
-    update_overlay();
-    if (!zelf) return;
-    zet_status(QStringLiteral("✓ Opgeslagen!"));
-    if (popup_ && popup_.data() == popup_window()) {
-      if (QWidget* tijden_frame = popup_tab_tijden()) _vul_tijden_tab(tijden_frame);
-    }
-    if (zelf && ga_naar_tijden_) ga_naar_tijden_();
-  }
-
- private:
-  void bouw(QWidget* frame) {
-    // The frame carries the tab's padding; the tab's own layout adds none.
-    auto* inhoud = new QWidget;
-    inhoud->setObjectName(QStringLiteral("instellingen_inhoud"));
-    if (QLayout* bestaand = frame->layout()) {
-      bestaand->addWidget(inhoud);
-    } else {
-      auto* fl = new QVBoxLayout(frame);
-      fl->setContentsMargins(0, 0, 0, 0);
-      fl->setSpacing(0);
-      fl->addWidget(inhoud);
-    }
-    lay_ = new QVBoxLayout(inhoud);
-    lay_->setContentsMargins(0, 0, 0, 0);
-    lay_->setSpacing(0);
-
-    const Json c = cfg_kopie();
-
-    // 1-3: position.
-    sectie(QStringLiteral("📌 Widget positie"));
-    plaats(lay_, maak_label(QStringLiteral("Sleep de widget om hem te verplaatsen."), C_GRIJS, C_BG2, 8), 0, 3,
-           false);
-    QPushButton* reset = maak_knop(QStringLiteral("↺  Positie herstellen  (standaard: rechtsonder)"), C_WIT, C_RAND,
-                                   C_HOVER, 9, false, 8, 3);
-    reset->setObjectName(QStringLiteral("reset_knop"));
-    plaats(lay_, reset, 0, 6, false);
-    connect(reset, &QPushButton::clicked, this,
-            [this] { klik::veilig("positie herstellen", [&] { reset_positie(); }); });
-
-    // 4-5: autostart.
-    sectie(QStringLiteral("🚀 Autostart"));
-    auto* check = new QCheckBox(QStringLiteral("Automatisch starten bij inloggen"));
-    check->setObjectName(QStringLiteral("autostart_check"));
-    check->setFont(font(9));
-    check->setStyleSheet(stijl_keuze("QCheckBox"));
-    check->setCursor(cursor_hand());
-    check->setChecked(is_autostart_actief());
-    plaats(lay_, check, 0, 6, false);
-    connect(check, &QCheckBox::toggled, this,
-            [this](bool aan) { klik::veilig("autostart", [&] { toggle_autostart(aan); }); });
-
-    // 6-9: location.
-    sectie(QStringLiteral("📍 Locatie"));
-    const instellingen::InvoerRij stad_rij = instellingen::maak_invoer_rij(
-        QStringLiteral("Stad"), q(instellingen::waarde_tekst(c, sleutel::STAD)), 12, C_BG2);
-    QHBoxLayout* sh = stad_rij.lay;
-    stad_ = stad_rij.invoer;
-    stad_->setObjectName(QStringLiteral("stad_invoer"));
-    sh->addSpacing(6);
-    QPushButton* zoek = maak_knop(QStringLiteral("🔍 Zoek"), C_GOUD, C_RAND, C_HOVER, 8, false, 6, 1);
-    zoek->setObjectName(QStringLiteral("zoek_stad_knop"));
-    sh->addWidget(zoek);
-    sh->addStretch(1);
-    plaats(lay_, stad_rij.rij, 2, 2, true);
-    connect(zoek, &QPushButton::clicked, this, [this] { klik::veilig("stad zoeken", [&] { zoek_stad(); }); });
-
-    lat_ = invoer_rij(QStringLiteral("Breedtegraad"),
-                      q(instellingen::waarde_tekst(c, sleutel::LAT)));
-    lat_->setObjectName(QStringLiteral("lat_invoer"));
-    lng_ = invoer_rij(QStringLiteral("Lengtegraad"),
-                      q(instellingen::waarde_tekst(c, sleutel::LNG)));
-    lng_->setObjectName(QStringLiteral("lng_invoer"));
-
-    // 10: status line.
-    status_ = maak_label(QString(), C_GROEN, C_BG2, 8);
-    status_->setObjectName(QStringLiteral("status_label"));
-    instellingen::zet_omgebroken(status_, QString(), 300);
-    plaats(lay_, status_, 0, 2, false);
-
-    // 11: method section, panels directly below its row of choices.
-    sectie(QStringLiteral("⚙ Methode"));
-    sectie_ = new MethodeSectie(lay_, c, popup_.data(), this);
-
-    // 12-13: save.
-    sectie(QStringLiteral("💾 Opslaan"))->setObjectName(QStringLiteral("sectie_opslaan"));
-    // "&&" draws one ampersand; a single one would mark a keyboard shortcut and vanish.
-    QPushButton* opslaan_knop =
-        maak_knop(QStringLiteral("✓  Opslaan && ververs"), C_BG, C_GOUD, C_OPSLAAN_ACTIEF, 10, true, 14, 5);
-    opslaan_knop->setObjectName(QStringLiteral("opslaan_knop"));
-    plaats(lay_, opslaan_knop, 4, 0, false);
-    connect(opslaan_knop, &QPushButton::clicked, this, [this] { klik::veilig("opslaan", [&] { opslaan(); }); });
-
-    lay_->addStretch(1);
-  }
-
-  // Writes cfg to the file; on failure the status line says why and the
-  // caller stops at this step.
-  bool schrijf_config(const char* wat) {
-    try {
-      sla_config_op();
-      return true;
-    } catch (const std::exception& e) {
-      zet_status(QStringLiteral("✗ %1: %2").arg(QLatin1String(wat), QString::fromUtf8(e.what())));
-      return false;
-    }
-  }
-
-  // A message that takes another number of lines than the one before changes
-  // the tab's height: the popup is re-placed, so that the save button below
-  // the status line stays in view.
-  void zet_status(const QString& tekst) {
-    const int voor = status_->sizeHint().height();
-    instellingen::zet_omgebroken(status_, tekst, 300);
-    if (status_->sizeHint().height() != voor) herplaats_popup_later(popup_.data());
-  }
-
-  std::function<void()> ga_naar_tijden_;
-  QPointer<QWidget> popup_;
-  QVBoxLayout* lay_ = nullptr;
-  QLineEdit* stad_ = nullptr;
-  QLineEdit* lat_ = nullptr;
-  QLineEdit* lng_ = nullptr;
-  QLabel* status_ = nullptr;
-  MethodeSectie* sectie_ = nullptr;
-};
-
 }  // namespace
 
-void _vul_instellingen_tab(QWidget* frame, std::function<void()> ga_naar_tijden, QWidget* popup_win) {
-  if (!frame) return;
-  new InstellingenTab(frame, std::move(ga_naar_tijden), popup_win);
+InstellingenTab::InstellingenTab(PopupVenster* popup, QWidget* ouder) : QFrame(ouder), popup_(popup) {
+  vul_instellingen_tab();
+}
+
+OverlayVenster* InstellingenTab::overlay() const { return popup_ ? popup_->overlay() : nullptr; }
+
+void InstellingenTab::vul_instellingen_tab() {
+  // The frame carries the tab's padding; the tab's own column adds none.
+  auto* inhoud = new QWidget;
+  inhoud->setObjectName(QStringLiteral("instellingen_inhoud"));
+  auto* fl = new QVBoxLayout(this);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->setSpacing(0);
+  fl->addWidget(inhoud);
+  lay_ = new QVBoxLayout(inhoud);
+  lay_->setContentsMargins(0, 0, 0, 0);
+  lay_->setSpacing(0);
+
+  const Json c = cfg_kopie();
+  maak_positie();
+  maak_autostart();
+  maak_locatie(c);
+
+  // The method section's panels stand directly below its row of choices.
+  sectie(QStringLiteral("⚙ Methode"));
+  sectie_ = new MethodeSectie(lay_, c, popup_, this);
+
+  maak_opslaan();
+  lay_->addStretch(1);
+}
+
+void InstellingenTab::maak_positie() {
+  sectie(QStringLiteral("📌 Widget positie"));
+  plaats(lay_, maak_label(QStringLiteral("Sleep de widget om hem te verplaatsen."), C_GRIJS, C_BG2, 8), 0, 3,
+         false);
+  QPushButton* reset = maak_knop(QStringLiteral("↺  Positie herstellen  (standaard: rechtsonder)"), C_WIT, C_RAND,
+                                 C_HOVER, 9, false, 8, 3);
+  reset->setObjectName(QStringLiteral("reset_knop"));
+  plaats(lay_, reset, 0, 6, false);
+  connect(reset, &QPushButton::clicked, this, [this] { veilig("positie herstellen", [&] { reset_positie(); }); });
+}
+
+void InstellingenTab::maak_autostart() {
+  sectie(QStringLiteral("🚀 Autostart"));
+  autostart_ = new QCheckBox(QStringLiteral("Automatisch starten bij inloggen"));
+  autostart_->setObjectName(QStringLiteral("autostart_check"));
+  autostart_->setFont(theme::font(9));
+  autostart_->setStyleSheet(stijl_keuze("QCheckBox"));
+  autostart_->setCursor(cursor_hand());
+  // The entry on disk, not the setting, says whether autostart is on.
+  autostart_->setChecked(is_autostart_actief());
+  plaats(lay_, autostart_, 0, 6, false);
+  connect(autostart_, &QCheckBox::toggled, this,
+          [this](bool aan) { veilig("autostart", [&] { toggle_autostart(aan); }); });
+}
+
+void InstellingenTab::maak_locatie(const Json& c) {
+  sectie(QStringLiteral("📍 Locatie"));
+  const instellingen::InvoerRij stad_rij =
+      instellingen::maak_invoer_rij(QStringLiteral("Stad"), q(instellingen::waarde_tekst(c, sleutel::STAD)), 12, C_BG2);
+  stad_ = stad_rij.invoer;
+  stad_->setObjectName(QStringLiteral("stad_invoer"));
+  stad_rij.lay->addSpacing(6);
+  QPushButton* zoek = maak_knop(QStringLiteral("🔍 Zoek"), C_GOUD, C_RAND, C_HOVER, 8, false, 6, 1);
+  zoek->setObjectName(QStringLiteral("zoek_stad_knop"));
+  stad_rij.lay->addWidget(zoek);
+  stad_rij.lay->addStretch(1);
+  plaats(lay_, stad_rij.rij, 2, 2, true);
+  connect(zoek, &QPushButton::clicked, this, [this] { veilig("stad zoeken", [&] { zoek_stad(); }); });
+
+  lat_ = invoer_rij(QStringLiteral("Breedtegraad"), q(instellingen::waarde_tekst(c, sleutel::LAT)));
+  lat_->setObjectName(QStringLiteral("lat_invoer"));
+  lng_ = invoer_rij(QStringLiteral("Lengtegraad"), q(instellingen::waarde_tekst(c, sleutel::LNG)));
+  lng_->setObjectName(QStringLiteral("lng_invoer"));
+
+  // Every message, success or failure, in this one line and colour.
+  status_ = maak_label(QString(), C_GROEN, C_BG2, 8);
+  status_->setObjectName(QStringLiteral("status_label"));
+  instellingen::zet_omgebroken(status_, QString(), 300);
+  plaats(lay_, status_, 0, 2, false);
+}
+
+void InstellingenTab::maak_opslaan() {
+  sectie(QStringLiteral("💾 Opslaan"))->setObjectName(QStringLiteral("sectie_opslaan"));
+  // "&&" draws one ampersand; a single one would mark a keyboard shortcut and vanish.
+  QPushButton* opslaan_knop =
+      maak_knop(QStringLiteral("✓  Opslaan && ververs"), C_BG, C_GOUD, C_OPSLAAN_ACTIEF, 10, true, 14, 5);
+  opslaan_knop->setObjectName(QStringLiteral("opslaan_knop"));
+  plaats(lay_, opslaan_knop, 4, 0, false);
+  connect(opslaan_knop, &QPushButton::clicked, this, [this] { veilig("opslaan", [&] { opslaan(); }); });
+}
+
+QWidget* InstellingenTab::sectie(const QString& tekst) {
+  auto* rij = new QWidget;
+  auto* h = new QHBoxLayout(rij);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  h->addWidget(maak_label(tekst, C_GOUD, C_BG2, 9, true));
+  // The rule runs level with the middle of the text.
+  auto* lijn = new QFrame;
+  lijn->setFixedHeight(1);
+  lijn->setFrameShape(QFrame::NoFrame);
+  lijn->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 0px; }").arg(QLatin1String(C_RAND)));
+  auto* lijn_houder = new QWidget;
+  auto* lh = new QVBoxLayout(lijn_houder);
+  lh->setContentsMargins(0, 4, 0, 4);
+  lh->addWidget(lijn);
+  h->addWidget(lijn_houder, 1, Qt::AlignVCenter);
+  return plaats(lay_, rij, 8, 3, true);
+}
+
+QLineEdit* InstellingenTab::invoer_rij(const QString& tekst, const QString& waarde, int breedte) {
+  const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, breedte, C_BG2);
+  r.lay->addStretch(1);
+  plaats(lay_, r.rij, 2, 2, true);
+  return r.invoer;
+}
+
+void InstellingenTab::reset_positie() {
+  const bool gelukt = schrijf_config("Positie niet opgeslagen", [](Json& c) {
+    c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
+    c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
+  });
+  // A failed write leaves the window where it is, and cfg with its position.
+  if (!gelukt) return;
+  if (OverlayVenster* o = overlay()) o->herplaats();
+  zet_status(QStringLiteral("✓ Positie teruggezet naar standaard (rechtsonder)"));
+}
+
+void InstellingenTab::toggle_autostart(bool aan) {
+  if (!schrijf_config("Autostart niet opgeslagen", [aan](Json& c) { c[sleutel::AUTOSTART] = aan; })) {
+    // Nothing changed: the box shows the state it had, and the entry stays.
+    const QSignalBlocker stil(autostart_);
+    autostart_->setChecked(!aan);
+    return;
+  }
+  try {
+    zet_autostart(aan);
+  } catch (const std::exception& e) {
+    meld_fout("Autostart niet aangepast", e);
+    return;
+  }
+  zet_status(aan ? QStringLiteral("✓ Widget start automatisch mee bij inloggen")
+                 : QStringLiteral("✓ Autostart uitgeschakeld"));
+}
+
+void InstellingenTab::zoek_stad() {
+  const QString naam = stad_->text().trimmed();
+  if (naam.isEmpty()) return;
+  zet_status(QStringLiteral("⏳ Zoeken..."));
+  // Draw the message before the wait. Input is held back, so no click can
+  // start a second lookup or close the popup under this handler.
+  QPointer<InstellingenTab> zelf = this;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (!zelf) return;
+  const auto coord = zoek_stad_coordinaten(s(naam));
+  if (!zelf) return;
+  if (!coord) {
+    zet_status(QStringLiteral("✗ Niet gevonden. Probeer volledige stadsnaam."));
+    return;
+  }
+  const auto [lat, lng] = *coord;
+  lat_->setText(q(afgerond_4(lat)));
+  lat_->setCursorPosition(0);
+  lng_->setText(q(afgerond_4(lng)));
+  lng_->setCursorPosition(0);
+  zet_status(QStringLiteral("✓ %1: %2, %3").arg(naam, q(vast(lat, 4)), q(vast(lng, 4))));
+}
+
+void InstellingenTab::opslaan() {
+  // Every number is read before anything changes: a save is all or nothing.
+  const GelezenGetal lat = lees_getal(s(lat_->text()), "Breedtegraad");
+  if (!lat.gelukt()) {
+    zet_status(QStringLiteral("✗ ") + q(lat.fout));
+    return;
+  }
+  const GelezenGetal lng = lees_getal(s(lng_->text()), "Lengtegraad");
+  if (!lng.gelukt()) {
+    zet_status(QStringLiteral("✗ ") + q(lng.fout));
+    return;
+  }
+  // The chosen mosque is saved with its own Friday time, so its details are
+  // waited for when they are still under way.
+  if (sectie_->details_onderweg()) {
+    zet_status(QStringLiteral("⏳ Opslaan..."));
+    QPointer<InstellingenTab> zelf = this;
+    wacht_op_details();
+    if (!zelf) return;
+  }
+  const std::string stad = s(stad_->text().trimmed());
+  const std::string methode = sectie_->methode();
+  const std::string jummah = s(q(sectie_->jummah()).trimmed());
+  const bool mawaqit = methode == "mawaqit";
+  const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
+  const std::string moskee_naam = mawaqit ? s(zonder_vinkje(sectie_->moskee_regel())) : std::string();
+  std::optional<Json> fajr, isha;
+  if (methode == "custom") {
+    // An angle that cannot be read is no error: the default, as a whole number.
+    const GelezenGetal f = lees_getal(s(sectie_->fajr_tekst()));
+    const GelezenGetal i = lees_getal(s(sectie_->isha_tekst()));
+    fajr = f.gelukt() ? Json(f.waarde) : Json(FAJR_ANGLE_STANDAARD);
+    isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
+  }
+
+  const Json bron_voor = tijden_bron(cfg_kopie());
+  // All changes under one hold, and undone when they cannot be written: the
+  // reminder thread never sees half a save, nor one that did not happen.
+  const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Json& c) {
+    c[sleutel::STAD] = stad;
+    c[sleutel::LAT] = lat.waarde;
+    c[sleutel::LNG] = lng.waarde;
+    c[sleutel::METHODE] = methode;
+    c[sleutel::JUMMAH] = jummah;
+    c[sleutel::MOSKEE] = moskee;
+    c[sleutel::MOSKEE_NAAM] = moskee_naam;
+    if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
+    if (isha) c[sleutel::ISHA_ANGLE] = *isha;
+  });
+  if (!gelukt) return;
+
+  // The fetch waits on the GUI thread. An empty answer keeps the schedule in
+  // force only while it is still the one for these settings; one of another
+  // place or source goes, so that it is neither shown under the new heading
+  // nor reminded of. The reminder thread fetches again while tijden is empty.
+  const bool andere_bron = tijden_bron(cfg_kopie()) != bron_voor;
+  QPointer<InstellingenTab> zelf = this;
+  Tijden nieuw = fetch_tijden();
+  const bool opgehaald = !nieuw.empty();
+  if (opgehaald)
+    tijden_publiceer(std::move(nieuw));
+  else if (andere_bron)
+    tijden_publiceer({});
+  // The reminder thread sends again whatever reminder of the day is still due.
+  notif_verstuurd_leeg();
+  if (!zelf) return;
+  if (OverlayVenster* o = overlay()) o->update_overlay();
+  zet_status(opgehaald || !andere_bron ? QStringLiteral("✓ Opgeslagen!")
+                                       : QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald"));
+  emit opgeslagen();
+}
+
+void InstellingenTab::wacht_op_details() {
+  // Events are processed meanwhile (the answer itself comes as one, and the
+  // status line is drawn), but no input: no click can start another save or
+  // lookup, or close the popup, under this handler. The details' client gives
+  // up within its time-out; the wait does not last longer either.
+  QEventLoop lus;
+  connect(sectie_, &MethodeSectie::details_binnen, &lus, &QEventLoop::quit);
+  QTimer::singleShot(std::chrono::seconds(gebedsdienst().timeout_s), &lus, &QEventLoop::quit);
+  if (sectie_->details_onderweg()) lus.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig) {
+  try {
+    wijzig_config(wijzig);
+    return true;
+  } catch (const std::exception& e) {
+    meld_fout(wat, e);
+    return false;
+  }
+}
+
+void InstellingenTab::meld_fout(const char* wat, const std::exception& e) {
+  std::cerr << "tervalo-widget: " << wat << ": " << e.what() << std::endl;
+  zet_status(QStringLiteral("✗ %1: %2").arg(QLatin1String(wat), QString::fromStdString(reden_tekst(e))));
+}
+
+// A message that takes another number of lines than the one before changes
+// the tab's height: the popup is re-placed, so that the save button below
+// the status line stays in view.
+void InstellingenTab::zet_status(const QString& tekst) {
+  const int voor = status_->sizeHint().height();
+  instellingen::zet_omgebroken(status_, tekst, 300);
+  if (status_->sizeHint().height() != voor && popup_) popup_->herplaats_later();
 }
 
 }  // namespace tervalo

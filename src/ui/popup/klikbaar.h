@@ -13,8 +13,6 @@
 
 namespace tervalo::klik {
 
-using tervalo::veilig;
-
 class MuisFilter : public QObject {
  public:
   MuisFilter(QWidget* doel, std::function<void()> bij_druk, std::function<void()> bij_binnen = {},

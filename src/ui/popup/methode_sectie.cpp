@@ -9,22 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/config.h"
 #include "prayer/prayer_service.h"
+#include "prayer/schedule.h"
 #include "ui/popup/instellingen_opbouw.h"
-#include "ui/popup/klikbaar.h"
 #include "ui/popup/popup.h"
+#include "ui/qt_app.h"
 #include "ui/theme.h"
 
 namespace tervalo {
@@ -34,20 +32,6 @@ using instellingen::maak_invoer;
 using instellingen::maak_label;
 using instellingen::plaats;
 using instellingen::q;
-
-// A worker posts through this. The section clears `doel` (under the mutex)
-// when it is destroyed, so a worker either posts while the section still
-// exists (Qt then drops the call if the section goes before it runs) or does
-// not post at all; it never touches a destroyed object.
-struct MethodeSectie::Brievenbus {
-  std::mutex m;
-  QObject* doel = nullptr;
-
-  void post(std::function<void()> taak) {
-    std::lock_guard<std::mutex> hold(m);
-    if (doel) QMetaObject::invokeMethod(doel, std::move(taak), Qt::QueuedConnection);
-  }
-};
 
 namespace {
 
@@ -89,10 +73,9 @@ QString methode_label(const std::string& id) {
 
 }  // namespace
 
-MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win, QObject* ouder)
-    : QObject(ouder), popup_(popup_win), bus_(std::make_shared<Brievenbus>()) {
+MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, PopupVenster* popup, QObject* ouder)
+    : QObject(ouder), popup_(popup) {
   setObjectName(QStringLiteral("methode_sectie"));
-  bus_->doel = this;
 
   methode_ = cfg_tekst(c, sleutel::METHODE, "");
   moskee_id_ = cfg_tekst(c, sleutel::MOSKEE, "");
@@ -103,7 +86,22 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, std::to_string(FAJR_ANGLE_STANDAARD)));
   const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, std::to_string(ISHA_ANGLE_STANDAARD)));
 
-  // 1. The row of method choices.
+  // The panels follow the row of choices directly, so showing one always
+  // puts it there.
+  maak_keuzes(tab);
+  maak_hoeken(tab, fajr, isha);
+  maak_moskee(tab, regel);
+  // A stored mosque's Friday time, as it was saved with it.
+  if (!regel.isEmpty()) {
+    zet_vrijdag(als_dt(jummah_) ? QStringLiteral("Vrijdaggebed: ") + q(jummah_)
+                                : QStringLiteral("Vrijdaggebed: onbekend"));
+  }
+
+  // The panel of the stored method.
+  on_methode();
+}
+
+void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
   auto* rij = new QWidget;
   rij->setObjectName(QStringLiteral("methode_rij"));
   auto* rij_lay = new QHBoxLayout(rij);
@@ -124,18 +122,26 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   rij_lay->addStretch(1);
   plaats(tab, rij, 2, 4, true);
 
-  // 2. The angles panel.
+  // idClicked comes with every click, also on the choice already made.
+  connect(keuzes_, &QButtonGroup::idClicked, this, [this](int id) {
+    veilig("methode kiezen", [&] {
+      if (id < 0 || static_cast<size_t>(id) >= METHODES.size()) return;
+      methode_ = METHODES[static_cast<size_t>(id)];
+      on_methode();
+    });
+  });
+}
+
+void MethodeSectie::maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QString& isha) {
   QFrame* custom = maak_paneel("custom_frame");
   auto* custom_lay = static_cast<QVBoxLayout*>(custom->layout());
   plaats(custom_lay, maak_label(QStringLiteral("Berekeningshoeken:"), C_WIT, C_PANEEL, 9), 0, 4, false);
-  auto hoek_rij = [&](const QString& tekst, const QString& waarde, int std_waarde,
-                      const char* naam) {
+  auto hoek_rij = [&](const QString& tekst, const QString& waarde, int std_waarde, const char* naam) {
     const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, 6, C_PANEEL);
     QLineEdit* e = r.invoer;
     e->setObjectName(QLatin1String(naam));
     QHBoxLayout* h = r.lay;
-    h->addWidget(maak_label(QStringLiteral("  (standaard: %1)").arg(std_waarde), C_GRIJS,
-                            C_PANEEL, 8));
+    h->addWidget(maak_label(QStringLiteral("  (standaard: %1)").arg(std_waarde), C_GRIJS, C_PANEEL, 8));
     h->addStretch(1);
     plaats(custom_lay, r.rij, 2, 2, true);
     return e;
@@ -147,8 +153,9 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   custom_houder_ = plaats(tab, custom, 0, 4, true);
   custom_houder_->setObjectName(QStringLiteral("custom_houder"));
   custom_houder_->hide();
+}
 
-  // 3. The mosque panel.
+void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
   QFrame* moskee = maak_paneel("moskee_frame");
   auto* moskee_lay = static_cast<QVBoxLayout*>(moskee->layout());
   plaats(moskee_lay, maak_label(QStringLiteral("Zoek je moskee:"), C_WIT, C_PANEEL, 9), 0, 3, false);
@@ -184,49 +191,36 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win
   instellingen::zet_omgebroken(regel_, regel, 300);
   regel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plaats(moskee_lay, regel_, 3, 0, false);
+  vrijdag_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
+  vrijdag_->setObjectName(QStringLiteral("vrijdag_regel"));
+  vrijdag_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  vrijdag_->hide();
+  plaats(moskee_lay, vrijdag_, 0, 0, false);
   moskee_houder_ = plaats(tab, moskee, 0, 4, true);
   moskee_houder_->setObjectName(QStringLiteral("moskee_houder"));
   moskee_houder_->hide();
 
-  // 4. Events. idClicked comes with every click, also on the choice already made.
-  connect(keuzes_, &QButtonGroup::idClicked, this, [this](int id) {
-    klik::veilig("methode kiezen", [&] {
-      if (id >= 0 && static_cast<size_t>(id) < METHODES.size()) zet_methode(METHODES[static_cast<size_t>(id)]);
-    });
-  });
   zoek_->installEventFilter(this);
   connect(lijst_, &QListWidget::itemSelectionChanged, this,
-          [this] { klik::veilig("moskee kiezen", [&] { selecteer_moskee(); }); });
-
-  // 5. The panel of the stored method.
-  on_methode();
-}
-
-MethodeSectie::~MethodeSectie() {
-  std::lock_guard<std::mutex> hold(bus_->m);
-  bus_->doel = nullptr;
+          [this] { veilig("moskee kiezen", [&] { selecteer_moskee(); }); });
 }
 
 QString MethodeSectie::moskee_regel() const { return regel_->text(); }
 QString MethodeSectie::fajr_tekst() const { return fajr_->text(); }
 QString MethodeSectie::isha_tekst() const { return isha_->text(); }
 
-void MethodeSectie::zet_methode(const std::string& m) {
-  methode_ = m;
-  on_methode();
-}
-
 void MethodeSectie::on_methode() {
   // Both panels sit in the tab right after the row of choices, so showing
   // one always puts it there; a hidden one takes no space.
   custom_houder_->setVisible(methode_ == "custom");
   moskee_houder_->setVisible(methode_ == "mawaqit");
-  herplaats_popup_later(popup_.data());
+  // The popup takes the size of its new contents.
+  if (popup_) popup_->herplaats_later();
 }
 
 bool MethodeSectie::eventFilter(QObject* obj, QEvent* ev) {
   if (obj == zoek_ && ev->type() == QEvent::KeyRelease)
-    klik::veilig("moskee zoeken", [&] { zoek_moskeen(); });
+    veilig("moskee zoeken", [&] { zoek_moskeen(); });
   return QObject::eventFilter(obj, ev);
 }
 
@@ -239,33 +233,28 @@ void MethodeSectie::zoek_moskeen() {
 
   const std::uint64_t generatie = ++zoek_generatie_;
   try {
-    start_zoek(term.toStdString(), generatie);
+    std::thread(doe_zoek, QPointer<MethodeSectie>(this), term.toStdString(), generatie).detach();
   } catch (const std::system_error&) {
-    _vul_lb({});  // no thread to search on: as a search without hits
+    vul_lb({});  // no thread to search on: as a search without hits
   }
 }
 
-void MethodeSectie::start_zoek(const std::string& term, std::uint64_t generatie) {
-  std::thread([bus = bus_, term, generatie, self = this] {
-    std::vector<Json> resultaten;
-    try {
-      resultaten = fetch_moskeen(term);
-    } catch (...) {
-      resultaten.clear();  // a failed search looks like one without hits
-    }
-    // `self` is only used on the GUI thread, and only while it exists (see Brievenbus).
-    bus->post([self, generatie, r = std::move(resultaten)]() mutable {
-      if (generatie != self->zoek_generatie_) {
-        ++self->verworpen_;
-        return;
-      }
-      ++self->toegepast_;
-      klik::veilig("moskeelijst vullen", [&] { self->_vul_lb(std::move(r)); });
-    });
-  }).detach();
+void MethodeSectie::doe_zoek(QPointer<MethodeSectie> sectie, std::string term, std::uint64_t generatie) {
+  std::vector<Json> resultaten;
+  try {
+    resultaten = fetch_moskeen(term);
+  } catch (...) {
+    resultaten.clear();  // a failed search looks like one without hits
+  }
+  // `sectie` is looked at only on the GUI thread. An answer overtaken by a
+  // later search is dropped there, so the list never goes back to an older term.
+  post_naar_gui([sectie, generatie, r = std::move(resultaten)]() mutable {
+    if (!sectie || generatie != sectie->zoek_generatie_) return;
+    veilig("moskeelijst vullen", [&] { sectie->vul_lb(std::move(r)); });
+  });
 }
 
-void MethodeSectie::_vul_lb(std::vector<Json> resultaten) {
+void MethodeSectie::vul_lb(std::vector<Json> resultaten) {
   moskee_lijst_ = std::move(resultaten);
   lijst_->clear();
   if (moskee_lijst_.empty()) {
@@ -294,32 +283,50 @@ void MethodeSectie::selecteer_moskee() {
 
   moskee_id_ = slug;
   instellingen::zet_omgebroken(regel_, QStringLiteral("✓ ") + q(naam), 300);
+  // The previous mosque's Friday time is not this one's.
+  jummah_.clear();
+  zet_vrijdag(QString());
+  const std::uint64_t generatie = ++keuze_generatie_;
+  details_onderweg_ = true;
   try {
-    start_jumua(slug);
+    std::thread(haal_jumua, QPointer<MethodeSectie>(this), slug, generatie).detach();
   } catch (const std::system_error&) {
-    // No thread for the details: the Jumu'ah time stays as it was.
+    neem_jumua({});  // no thread for the details: as details without a time
   }
 }
 
-void MethodeSectie::start_jumua(const std::string& slug) {
-  const std::uint64_t generatie = ++keuze_generatie_;
-  std::thread([bus = bus_, slug, generatie, self = this] {
-    std::string jumua;
-    try {
-      jumua = niet_lege_tekst(fetch_moskee_details(slug), "jumua");
-    } catch (...) {
-      jumua.clear();
-    }
-    if (jumua.empty()) return;  // nothing to take over: the time there was stays
-    bus->post([self, generatie, jumua] {
-      if (generatie != self->keuze_generatie_) {
-        ++self->verworpen_;
-        return;
-      }
-      ++self->toegepast_;
-      self->jummah_ = jumua;
-    });
-  }).detach();
+void MethodeSectie::neem_jumua(const std::string& jumua) {
+  details_onderweg_ = false;
+  if (als_dt(jumua)) {
+    jummah_ = jumua;
+    zet_vrijdag(QStringLiteral("Vrijdaggebed: ") + q(jumua));
+  } else {
+    jummah_.clear();
+    zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
+  }
+  emit details_binnen();
+}
+
+// The Friday line under the chosen mosque; an empty text hides it.
+void MethodeSectie::zet_vrijdag(const QString& tekst) {
+  instellingen::zet_omgebroken(vrijdag_, tekst, 300);
+  vrijdag_->setVisible(!tekst.isEmpty());
+  if (popup_) popup_->herplaats_later();
+}
+
+void MethodeSectie::haal_jumua(QPointer<MethodeSectie> sectie, std::string slug, std::uint64_t generatie) {
+  std::string jumua;
+  try {
+    jumua = niet_lege_tekst(fetch_moskee_details(slug), "jumua");
+  } catch (...) {
+    jumua.clear();  // failed details: no time, as details without one
+  }
+  // Also without a time: the tab then shows that the time is unknown. Only
+  // the latest choice's answer is taken over.
+  post_naar_gui([sectie, generatie, jumua] {
+    if (!sectie || generatie != sectie->keuze_generatie_) return;
+    veilig("het vrijdaggebed", [&] { sectie->neem_jumua(jumua); });
+  });
 }
 
 }  // namespace tervalo

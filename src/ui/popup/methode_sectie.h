@@ -6,21 +6,24 @@
 // selected-mosque line, Jumu'ah time, angle texts). Mosque searches and the
 // chosen mosque's details are fetched on worker threads, one per request;
 // a worker touches no widget and no value, it posts its answer to the GUI
-// thread, where only the answer of the latest search (or choice) is applied
-// and nothing at all once the section is gone.
+// thread (post_naar_gui), where only the answer of the latest search (or
+// choice) is applied and nothing at all once the section is gone.
+//
+// The Jumu'ah time belongs to the chosen mosque: a choice empties it at once,
+// and the details' time, when one comes and is a time text, fills it. The
+// line below the chosen mosque says which: "Vrijdaggebed: {HH:MM}" or
+// "Vrijdaggebed: onbekend", nothing while the details are under way.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/state.h"
 
 class QButtonGroup;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -29,16 +32,21 @@ class QWidget;
 
 namespace tervalo {
 
+class PopupVenster;
+
+// Object names for tests: the choices "methode_{id}" in the row
+// "methode_rij"; the panels "custom_frame" and "moskee_frame"; the entries
+// "fajr_invoer", "isha_invoer", "moskee_zoek"; the list "moskee_lijst"; the
+// selected-mosque line "moskee_regel" and below it the Friday line "vrijdag_regel".
 class MethodeSectie : public QObject {
   Q_OBJECT
 
  public:
   // Adds the row of method choices and the two panels (hidden) at the bottom
   // of `tab`, starting from the settings in `c`, and shows the panel of the
-  // stored method. `popup_win` (may be null) is re-placed after every change
-  // of method. The section is a child of `ouder` and lives as long as it.
-  MethodeSectie(QVBoxLayout* tab, const Json& c, QWidget* popup_win, QObject* ouder);
-  ~MethodeSectie() override;
+  // stored method. `popup` (may be null) is re-placed after every change of
+  // method. The section is a child of `ouder` and lives as long as it.
+  MethodeSectie(QVBoxLayout* tab, const Json& c, PopupVenster* popup, QObject* ouder);
 
   // The values the save reads.
   const std::string& methode() const { return methode_; }
@@ -47,40 +55,45 @@ class MethodeSectie : public QObject {
   const std::string& jummah() const { return jummah_; }
   QString fajr_tekst() const;
   QString isha_tekst() const;
-  // The mosque items behind the rows of the list (empty while it shows a status row).
-  const std::vector<Json>& moskee_lijst() const { return moskee_lijst_; }
+  // Whether the details of the chosen mosque are still under way.
+  bool details_onderweg() const { return details_onderweg_; }
 
-  // Handlers (GUI thread).
-  void on_methode();
-  void zoek_moskeen();
-  void _vul_lb(std::vector<Json> resultaten);
-  void selecteer_moskee();
-
-  // Answers that came back from a worker: applied, and dropped because a
-  // later search or choice had been started meanwhile.
-  int antwoorden_toegepast() const { return toegepast_; }
-  int antwoorden_verworpen() const { return verworpen_; }
-
-  struct Brievenbus;  // where workers post to; outlives the section
+ signals:
+  // The details of the chosen mosque are in (with a time or without), and
+  // the Jumu'ah time is what they make it.
+  void details_binnen();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
-  void zet_methode(const std::string& m);
-  void start_zoek(const std::string& term, std::uint64_t generatie);
-  void start_jumua(const std::string& slug);
+  void maak_keuzes(QVBoxLayout* tab);
+  void maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QString& isha);
+  void maak_moskee(QVBoxLayout* tab, const QString& regel);
+
+  // Handlers, on the GUI thread.
+  void on_methode();
+  void zoek_moskeen();
+  void vul_lb(std::vector<Json> resultaten);
+  void selecteer_moskee();
+  void neem_jumua(const std::string& jumua);
+  void zet_vrijdag(const QString& tekst);
+
+  // Worker bodies: each fetches on its own thread and posts its answer, which
+  // the section applies only while it exists and the request is its latest.
+  static void doe_zoek(QPointer<MethodeSectie> sectie, std::string term, std::uint64_t generatie);
+  static void haal_jumua(QPointer<MethodeSectie> sectie, std::string slug, std::uint64_t generatie);
 
   std::string methode_;
   std::string moskee_id_;
   std::string jummah_;
+  // The mosque items behind the rows of the list (empty while it shows a status row).
   std::vector<Json> moskee_lijst_;
   std::uint64_t zoek_generatie_ = 0;
   std::uint64_t keuze_generatie_ = 0;
-  int toegepast_ = 0;
-  int verworpen_ = 0;
+  bool details_onderweg_ = false;
 
-  QPointer<QWidget> popup_;
+  PopupVenster* popup_;
   QButtonGroup* keuzes_ = nullptr;
   QWidget* custom_houder_ = nullptr;
   QWidget* moskee_houder_ = nullptr;
@@ -89,7 +102,7 @@ class MethodeSectie : public QObject {
   QLineEdit* zoek_ = nullptr;
   QListWidget* lijst_ = nullptr;
   QLabel* regel_ = nullptr;
-  std::shared_ptr<Brievenbus> bus_;
+  QLabel* vrijdag_ = nullptr;
 };
 
 }  // namespace tervalo

@@ -3,18 +3,15 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <utility>
 
-#include "core/state.h"
 #include "build_config.h"
+#include "core/state.h"
 #include "ui/label.h"
 #include "ui/popup/klikbaar.h"
 #include "ui/theme.h"
@@ -25,17 +22,6 @@ namespace {
 
 using namespace theme;
 
-std::function<void(const std::string&)> g_opener;
-
-void open_adres(const std::string& adres) {
-  if (g_opener) {
-    g_opener(adres);
-    return;
-  }
-  // The outcome is not looked at: without a browser nothing happens.
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(adres)));
-}
-
 std::string alleen_cijfers(const std::string& s) {
   std::string uit;
   for (unsigned char c : s)
@@ -43,20 +29,14 @@ std::string alleen_cijfers(const std::string& s) {
   return uit;
 }
 
-QString kleuren(const char* tekst) {
-  return QStringLiteral("color: %1; background: %2;").arg(QLatin1String(tekst), QLatin1String(C_BG2));
-}
-
-}  // namespace
-
-void zet_url_opener(std::function<void(const std::string&)> opener) { g_opener = std::move(opener); }
-
-std::string _adres_zonder_schema(const std::string& url) {
+// The address as the link shows it: "https://tervalo.app/broncode" -> "tervalo.app/broncode".
+std::string adres_zonder_schema(const std::string& url) {
   const auto pos = url.find("://");
   return pos == std::string::npos ? url : url.substr(pos + 3);
 }
 
-std::string _nummer_nationaal(const std::string& nummer) {
+// National notation with blanks between the groups: "0612345678" -> "06 1234 5678".
+std::string nummer_nationaal(const std::string& nummer) {
   const std::string d = alleen_cijfers(nummer);
   // Mobile numbers: 06 1234 5678. Others: the area code (three digits, as
   // 010 or 020), then the rest in groups of four, or three and four.
@@ -71,81 +51,90 @@ std::string _nummer_nationaal(const std::string& nummer) {
   return uit;
 }
 
-std::string _chat_adres(const std::string& land, const std::string& nummer) {
+// WhatsApp's chat address, the number in international form: "31", "0612345678"
+// -> "https://wa.me/31612345678".
+std::string chat_adres(const std::string& land, const std::string& nummer) {
   std::string d = alleen_cijfers(nummer);
   if (!d.empty() && d.front() == '0') d.erase(0, 1);
   return "https://wa.me/" + alleen_cijfers(land) + d;
 }
 
-void _vul_over_tab(QWidget* frame) {
-  if (!frame) return;
+QString kleuren(const char* tekst) {
+  return QStringLiteral("color: %1; background: %2;").arg(QLatin1String(tekst), QLatin1String(C_BG2));
+}
 
-  auto* lay = new QVBoxLayout(frame);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
+}  // namespace
 
-  auto tekst = [&](const QString& t, const char* kleur, const QFont& f, int boven, int onder,
-                   const char* naam) {
-    QLabel* l = tekst_label(frame, t, f, kleuren(kleur), naam);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (boven) lay->addSpacing(boven);
-    lay->addWidget(l);
-    if (onder) lay->addSpacing(onder);
-    return l;
-  };
-  auto scheiding = [&](int ruimte, const char* naam) {
-    auto* lijn = new QFrame(frame);
-    lijn->setObjectName(QLatin1String(naam));
-    lijn->setFrameShape(QFrame::NoFrame);
-    lijn->setFixedHeight(1);
-    lijn->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(C_RAND)));
-    lay->addSpacing(ruimte);
-    lay->addWidget(lijn);
-    lay->addSpacing(ruimte);
-  };
-  auto toewijding = [&](const QString& t, const char* naam) {
-    QLabel* l = tekst(t, C_WIT, font(9), 0, 0, naam);
-    l->setWordWrap(true);
-    l->setMaximumWidth(300);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  };
-  auto link = [&](const QString& t, const std::string& adres, const char* kleur, const char* actief,
-                  int punten, const char* naam) {
-    QLabel* l = tekst(t, kleur, font(punten, false, true), 0, 6, naam);
-    l->setCursor(cursor_hand());
-    // Only the text itself reacts to the pointer, not the rest of the line.
-    lay->setAlignment(l, Qt::AlignLeft);
-    QPointer<QLabel> lp = l;
-    klik::maak_klikbaar(
-        l, [adres] { open_adres(adres); },
-        [lp, actief] {
-          if (lp) lp->setStyleSheet(kleuren(actief));
-        },
-        [lp, kleur] {
-          if (lp) lp->setStyleSheet(kleuren(kleur));
-        });
-  };
+OverTab::Gegevens OverTab::Gegevens::van_build() {
+  return {build::MAKER, build::SOURCE_URL, build::CONTACT_NUMBER, build::CONTACT_COUNTRY};
+}
 
-  tekst(QStringLiteral("🕌 Tervalo Widget"), C_GOUD, font(13, true), 4, 2, "over_titel");
-  tekst(QStringLiteral("Versie %1  (Linux)").arg(QLatin1String(VERSION)), C_GRIJS, font(9), 0, 10,
+OverTab::OverTab(QWidget* ouder, const Gegevens& gegevens) : QFrame(ouder) { vul_over_tab(gegevens); }
+
+void OverTab::vul_over_tab(const Gegevens& g) {
+  lay_ = new QVBoxLayout(this);
+  lay_->setContentsMargins(0, 0, 0, 0);
+  lay_->setSpacing(0);
+
+  tekst(QStringLiteral("🕌 Tervalo Widget"), C_GOUD, theme::font(13, true), 4, 2, "over_titel");
+  tekst(QStringLiteral("Versie %1  (Linux)").arg(QLatin1String(VERSION)), C_GRIJS, theme::font(9), 0, 10,
         "over_versie");
   scheiding(4, "over_lijn1");
   toewijding(QStringLiteral("Alle lof en dank komt toe aan Allah \u0EDE."), "over_toewijding1");
   toewijding(QStringLiteral("Dit project is vergemakkelijkt door Allah"), "over_toewijding2");
   toewijding(QStringLiteral("en is volledig afhankelijk van Zijn zegen."), "over_toewijding3");
   scheiding(8, "over_lijn2");
-  tekst(QStringLiteral("Ontwikkeld door"), C_GRIJS, font(8), 0, 0, "over_door");
-  tekst(QString::fromUtf8(build::MAKER), C_GOUD, font(10, true), 0, 8, "over_maker");
-  tekst(QStringLiteral("📥 Download / broncode:"), C_GRIJS, font(8), 0, 0, "over_bron_kop");
-  const std::string bron = build::SOURCE_URL;
-  link(QString::fromStdString(_adres_zonder_schema(bron)), bron, C_LINK_CODE, C_LINK_CODE_ACTIEF, 8,
+  tekst(QStringLiteral("Ontwikkeld door"), C_GRIJS, theme::font(8), 0, 0, "over_door");
+  tekst(QString::fromStdString(g.maker), C_GOUD, theme::font(10, true), 0, 8, "over_maker");
+  tekst(QStringLiteral("📥 Download / broncode:"), C_GRIJS, theme::font(8), 0, 0, "over_bron_kop");
+  link(QString::fromStdString(adres_zonder_schema(g.bron)), g.bron, C_LINK_CODE, C_LINK_CODE_ACTIEF, 8,
        "over_bron_link");
-  tekst(QStringLiteral("📱 Vragen? App ons via WhatsApp:"), C_GRIJS, font(8), 0, 0, "over_app_kop");
-  link(QString::fromStdString(_nummer_nationaal(build::CONTACT_NUMBER)),
-       _chat_adres(build::CONTACT_COUNTRY, build::CONTACT_NUMBER), C_LINK_APP, C_LINK_APP_ACTIEF, 9,
-       "over_app_link");
+  tekst(QStringLiteral("📱 Vragen? App ons via WhatsApp:"), C_GRIJS, theme::font(8), 0, 0, "over_app_kop");
+  link(QString::fromStdString(nummer_nationaal(g.nummer)), chat_adres(g.land, g.nummer), C_LINK_APP,
+       C_LINK_APP_ACTIEF, 9, "over_app_link");
   scheiding(6, "over_lijn3");
-  tekst(QStringLiteral("Open source  •  MIT-licentie"), C_GRIJS, font(8), 0, 0, "over_licentie");
+  tekst(QStringLiteral("Open source  •  MIT-licentie"), C_GRIJS, theme::font(8), 0, 0, "over_licentie");
+}
+
+QLabel* OverTab::tekst(const QString& t, const char* kleur, const QFont& f, int boven, int onder,
+                       const char* naam) {
+  QLabel* l = tekst_label(this, t, f, kleuren(kleur), naam);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  if (boven) lay_->addSpacing(boven);
+  lay_->addWidget(l);
+  if (onder) lay_->addSpacing(onder);
+  return l;
+}
+
+void OverTab::scheiding(int ruimte, const char* naam) {
+  auto* lijn = new QFrame(this);
+  lijn->setObjectName(QLatin1String(naam));
+  lijn->setFrameShape(QFrame::NoFrame);
+  lijn->setFixedHeight(1);
+  lijn->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(C_RAND)));
+  lay_->addSpacing(ruimte);
+  lay_->addWidget(lijn);
+  lay_->addSpacing(ruimte);
+}
+
+void OverTab::toewijding(const QString& t, const char* naam) {
+  QLabel* l = tekst(t, C_WIT, theme::font(9), 0, 0, naam);
+  l->setWordWrap(true);
+  l->setMaximumWidth(300);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void OverTab::link(const QString& t, const std::string& adres, const char* kleur, const char* actief,
+                   int punten, const char* naam) {
+  QLabel* l = tekst(t, kleur, theme::font(punten, false, true), 0, 6, naam);
+  l->setCursor(cursor_hand());
+  // Only the text itself reacts to the pointer, not the rest of the line.
+  lay_->setAlignment(l, Qt::AlignLeft);
+  klik::maak_klikbaar(
+      l,
+      // The outcome is not looked at: without a browser nothing happens.
+      [adres] { QDesktopServices::openUrl(QUrl(QString::fromStdString(adres))); },
+      [l, actief] { l->setStyleSheet(kleuren(actief)); }, [l, kleur] { l->setStyleSheet(kleuren(kleur)); });
 }
 
 }  // namespace tervalo

@@ -49,33 +49,32 @@ int tekens_breed(const QLabel* l, int n) {
          l->contentsMargins().right();
 }
 
-// Removes everything the frame holds: its child widgets and its layout.
-void leeg_frame(QWidget* frame) {
-  if (QLayout* oud = frame->layout()) {
+}  // namespace
+
+TijdenTab::TijdenTab(QWidget* ouder) : QFrame(ouder) { vul_tijden_tab(); }
+
+// Removes everything the tab holds: its child widgets and its layout.
+void TijdenTab::leeg() {
+  if (QLayout* oud = layout()) {
     while (QLayoutItem* item = oud->takeAt(0)) {
       if (QWidget* w = item->widget()) w->hide();
       delete item;
     }
     delete oud;
   }
-  const auto kinderen = frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const auto kinderen = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* kind : kinderen) {
     kind->hide();
-    // Deleted later: the frame may be rebuilt from a handler running inside it.
+    // Deleted later: the tab may be rebuilt from a handler running inside it.
     kind->setParent(nullptr);
     kind->deleteLater();
   }
 }
 
-}  // namespace
+void TijdenTab::vul_tijden_tab() {
+  leeg();
 
-void _vul_tijden_tab(QWidget* frame) {
-  if (!frame) return;
-
-  // 1. Empty the frame.
-  leeg_frame(frame);
-
-  // 2. One reading of the clock, the schedule and the settings for the whole build.
+  // One reading of the clock, the schedule and the settings for the whole build.
   const Moment nu = nu_lokaal();
   const Datum vandaag_ = datum_van(nu);
   const TijdenPtr tijden = tijden_nu();
@@ -88,19 +87,19 @@ void _vul_tijden_tab(QWidget* frame) {
   const std::optional<VolgendGebed> volgend = volgend_gebed_op(nu, *tijden, jummah);
   const std::string volgende_key = volgend ? volgend->key : std::string();
 
-  auto* lay = new QVBoxLayout(frame);
+  auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
 
-  // 3. Header line.
+  // The header: the mosque under "mawaqit" when one is named, else the city.
   const std::string kop = (methode == "mawaqit" && !moskee_naam.empty()) ? moskee_naam : stad;
-  QLabel* kop_label = tekst_label(frame, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
-                                 font(8), kleuren(C_GRIJS, C_BG2), "kop");
+  QLabel* kop_label = tekst_label(this, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
+                                 theme::font(8), kleuren(C_GRIJS, C_BG2), "kop");
   kop_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lay->addWidget(kop_label);
   lay->addSpacing(4);
 
-  // 4-5. Rows. The moments of the schedule's keys come with the day roll-over
+  // The rows. The moments of the schedule's keys come with the day roll-over
   // that volgend_gebed uses, so both date every row alike.
   std::map<std::string, Moment> momenten;
   for (const auto& [key, moment] : dag_momenten(*tijden, vandaag_)) momenten.emplace(key, moment);
@@ -133,7 +132,7 @@ void _vul_tijden_tab(QWidget* frame) {
                         : moment < nu     ? VOORBIJ
                                           : KOMEND;
 
-    auto* rij = new QFrame(frame);
+    auto* rij = new QFrame(this);
     rij->setObjectName(QString::fromStdString("rij_" + key));
     rij->setProperty("toestand", QString::fromLatin1(s.naam));
     rij->setFrameShape(QFrame::NoFrame);
@@ -142,24 +141,24 @@ void _vul_tijden_tab(QWidget* frame) {
     rij_lay->setContentsMargins(8, 2, 8, 2);
     rij_lay->setSpacing(0);
 
-    QLabel* teken = tekst_label(rij, QString::fromUtf8(s.teken), font(9), kleuren(s.tekst, s.grond), "teken");
+    QLabel* teken = tekst_label(rij, QString::fromUtf8(s.teken), theme::font(9), kleuren(s.tekst, s.grond), "teken");
     teken->setAlignment(Qt::AlignCenter);
     teken->setMinimumWidth(tekens_breed(teken, 2));
     rij_lay->addWidget(teken);
 
-    QLabel* naam = tekst_label(rij, QString::fromStdString(label_voor(key)), font(10, s.vet),
+    QLabel* naam = tekst_label(rij, QString::fromStdString(label_voor(key)), theme::font(10, s.vet),
                               kleuren(s.tekst, s.grond), "naam");
     naam->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     naam->setMinimumWidth(tekens_breed(naam, 9));
     rij_lay->addWidget(naam);
 
-    rij_lay->addWidget(tekst_label(rij, QString::fromStdString(tekst), font(10, s.vet),
+    rij_lay->addWidget(tekst_label(rij, QString::fromStdString(tekst), theme::font(10, s.vet),
                                   kleuren(s.tekst, s.grond), "tijd"));
     rij_lay->addStretch(1);
 
     if (is_volgende) {
       const std::string rest = format_rest(seconden_tussen(nu, moment));
-      rij_lay->addWidget(tekst_label(rij, QStringLiteral("nog ") + QString::fromStdString(rest), font(9),
+      rij_lay->addWidget(tekst_label(rij, QStringLiteral("nog ") + QString::fromStdString(rest), theme::font(9),
                                     kleuren(C_GROEN, s.grond), "rest"));
     }
 

@@ -1,6 +1,28 @@
 #pragma once
-class QWidget;
+// The times tab: today's schedule, one row per prayer, each marked passed,
+// next (with the time left) or coming; on Fridays the Jumu'ah row among them.
+#include <QFrame>
+
 namespace tervalo {
-// Builds the times tab into frame (its previous contents are destroyed first).
-void _vul_tijden_tab(QWidget* frame);
+
+// A snapshot: built at construction and again by vul_tijden_tab (the settings'
+// save), at no other time.
+//
+// Object names for tests: the header "kop"; each row "rij_{key}" with the
+// property "toestand" ("volgende", "jumuah", "voorbij", "komend") and the
+// labels "teken", "naam", "tijd" and, on the next prayer's row, "rest".
+class TijdenTab : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TijdenTab(QWidget* ouder = nullptr);
+
+  // Builds the tab anew from the clock, tijden and cfg of this moment; the
+  // rows shown before go.
+  void vul_tijden_tab();
+
+ private:
+  void leeg();
+};
+
 }  // namespace tervalo
