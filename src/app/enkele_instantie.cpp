@@ -95,7 +95,7 @@ InstantieSlot& InstantieSlot::operator=(InstantieSlot&& ander) noexcept {
   return *this;
 }
 
-std::string _display_sleutel(std::string_view display) {
+std::string display_sleutel(std::string_view display) {
   // host:display.screen; the host may hold dots, the screen follows the last colon.
   const auto dubbelepunt = display.rfind(':');
   if (dubbelepunt == std::string_view::npos) return std::string(display);
@@ -106,8 +106,8 @@ std::string _display_sleutel(std::string_view display) {
   return std::string(display.substr(0, punt));
 }
 
-std::string _slot_naam(std::string_view display, const fs::path& programma_map, bool gedeeld) {
-  const std::string sleutel = _display_sleutel(display);
+std::string slot_naam(std::string_view display, const fs::path& programma_map, bool gedeeld) {
+  const std::string sleutel = display_sleutel(display);
   std::string leesbaar;
   for (char c : sleutel.substr(0, MAX_DISPLAY_TEKENS)) leesbaar += leesbaar_teken(c) ? c : '_';
   if (leesbaar.empty()) leesbaar = "geen-display";
@@ -127,7 +127,7 @@ InstantieSlot neem_instantie_slot(std::string_view display, const fs::path& prog
   for (const bool gedeeld : {false, true}) {
     const fs::path& map = gedeeld ? tmp_map : runtime_map;
     if (map.empty()) continue;
-    pad = map / _slot_naam(display, programma_map, gedeeld);
+    pad = map / slot_naam(display, programma_map, gedeeld);
     Poging p = probeer(pad);
     if (p.uitslag != Instantie::onbewaakt) return InstantieSlot(p.uitslag, p.fd, pad, {});
     fouten += (fouten.empty() ? "" : "; ") + p.fout;

@@ -48,12 +48,12 @@ class InstantieSlot {
 
 // The display a lock is for: the X display name without its screen number
 // (":0.0" and ":0" are one display); empty stays empty.
-std::string _display_sleutel(std::string_view display);
+std::string display_sleutel(std::string_view display);
 
 // The lock file's name for a display and a program directory: readable
 // display characters and a hash of both. In a directory shared by all users
 // (`gedeeld`) the name also carries the user id.
-std::string _slot_naam(std::string_view display, const std::filesystem::path& programma_map,
+std::string slot_naam(std::string_view display, const std::filesystem::path& programma_map,
                        bool gedeeld);
 
 // Claims the lock for this display and program directory: in `runtime_map`

@@ -17,7 +17,7 @@
 #include "core/autostart.h"
 #include "core/config.h"
 #include "prayer/prayer_service.h"
-#include "reminders/reminders.h"
+#include "reminders/herinnering_lus.h"
 #include "ui/overlay.h"
 #include "ui/qt_app.h"
 

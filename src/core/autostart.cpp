@@ -26,13 +26,13 @@ fs::path thuismap() {
 
 }  // namespace
 
-fs::path _autostart_desktop() {
+fs::path autostart_pad() {
   return thuismap() / ".config" / "autostart" / "tervalo-widget.desktop";
 }
 
 bool is_autostart_actief() {
   std::error_code ec;
-  return fs::exists(_autostart_desktop(), ec);  // follows a symlink: a dangling one is no entry
+  return fs::exists(autostart_pad(), ec);  // follows a symlink: a dangling one is no entry
 }
 
 std::string desktop_exec_waarde(const std::string& pad) {
@@ -66,7 +66,7 @@ std::string desktop_exec_waarde(const std::string& pad) {
 }
 
 void zet_autostart(bool actief) {
-  const fs::path bestand = _autostart_desktop();
+  const fs::path bestand = autostart_pad();
   if (!actief) {
     fs::remove(bestand);  // a missing file is no error; any other failure throws
     return;

@@ -6,7 +6,7 @@
 namespace tervalo {
 
 // $HOME/.config/autostart/tervalo-widget.desktop; creates and checks nothing.
-std::filesystem::path _autostart_desktop();
+std::filesystem::path autostart_pad();
 // True when something exists at that path (a symlink only with an existing target).
 bool is_autostart_actief();
 // true: creates the directories and writes the seven-line entry; false:

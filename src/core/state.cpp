@@ -38,7 +38,7 @@ std::filesystem::path exe_dir() {
 
 }  // namespace
 
-std::filesystem::path _programma_pad_van(const std::filesystem::path& link) {
+std::filesystem::path programma_pad_van(const std::filesystem::path& link) {
   std::error_code ec;
   auto echt = std::filesystem::canonical(link, ec);
   if (!ec) return echt;
@@ -48,7 +48,7 @@ std::filesystem::path _programma_pad_van(const std::filesystem::path& link) {
   return std::filesystem::canonical(doel);
 }
 
-std::filesystem::path programma_pad() { return _programma_pad_van("/proc/self/exe"); }
+std::filesystem::path programma_pad() { return programma_pad_van("/proc/self/exe"); }
 
 std::filesystem::path BASE_DIR() {
   std::lock_guard<std::mutex> hold(g_base_mutex);
@@ -109,11 +109,6 @@ void notif_verstuurd_voeg_toe(const std::string& key) {
 void notif_verstuurd_leeg() {
   std::lock_guard<std::mutex> hold(g_notif_mutex);
   g_notif.clear();
-}
-
-std::set<std::string> notif_verstuurd_kopie() {
-  std::lock_guard<std::mutex> hold(g_notif_mutex);
-  return g_notif;
 }
 
 void zet_gui_poster(GuiPoster poster) {

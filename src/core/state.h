@@ -35,7 +35,7 @@ std::filesystem::path programma_pad();
 // replaced while it runs (an install over a running copy) shows in that link
 // as its old place followed by " (deleted)": the program now at that place
 // is the answer.
-std::filesystem::path _programma_pad_van(const std::filesystem::path& link);
+std::filesystem::path programma_pad_van(const std::filesystem::path& link);
 
 // Directory of the running executable, and config.json inside it.
 std::filesystem::path BASE_DIR();
@@ -75,7 +75,6 @@ std::optional<std::chrono::year_month_day> tijden_datum();
 bool notif_verstuurd_bevat(const std::string& key);
 void notif_verstuurd_voeg_toe(const std::string& key);
 void notif_verstuurd_leeg();
-std::set<std::string> notif_verstuurd_kopie();
 
 // ---- tasks for the GUI thread ------------------------------------------------
 // The one way from another thread to the windows: the reminder thread's

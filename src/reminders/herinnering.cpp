@@ -10,7 +10,6 @@
 
 #include "core/config.h"
 #include "prayer/schedule.h"
-#include "reminders/reminders.h"
 
 namespace tervalo {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/kindproces.h"
-#include "reminders/reminders.h"
+#include "reminders/notif.h"
 
 extern char** environ;
 
@@ -66,8 +66,6 @@ void meld_niet_gestart() {
 }
 
 }  // namespace
-
-void _vergeet_notif_melding() { g_start_gemeld = false; }
 
 void notif(const std::string& titel, const std::string& bericht) {
   try {

@@ -155,7 +155,7 @@ void TestInstellingenTab::opslaan_schrijft_haalt_en_ververst() {
   QVERIFY2(reqs[0].query.find("lat=52.0&lng=5.3031") != std::string::npos, reqs[0].query.c_str());
   QVERIFY(reqs[0].query.find("source=zarvo") != std::string::npos);
   QVERIFY(!tervalo::tijden_nu()->empty());
-  QVERIFY(tervalo::notif_verstuurd_kopie().empty());
+  QVERIFY(!tervalo::notif_verstuurd_bevat("2026-12-17_fajr_voor"));
   // The inputs keep the text as typed.
   QCOMPARE(o.invoer("lat_invoer")->text(), QStringLiteral(" 52 "));
 }
@@ -196,7 +196,7 @@ void TestInstellingenTab::opslaan_zonder_dienst() {
                                : QStringLiteral("✓ Opgeslagen!"));
   QCOMPARE(tervalo::tijden_nu()->empty(), geleegd);
   QCOMPARE(o.naar_tijden, 1);
-  QVERIFY(tervalo::notif_verstuurd_kopie().empty());
+  QVERIFY(!tervalo::notif_verstuurd_bevat("2026-12-17_isha_nu"));
   QCOMPARE(tervalo::laad_config_uit(o.config_file()), tervalo::cfg_kopie());
 }
 
@@ -243,7 +243,7 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
   QCOMPARE(instellingen_test::lees_bestand(o.config_file()), oud_bestand);
   QVERIFY(o.standin().requests().empty());
   QCOMPARE(*tervalo::tijden_nu(), (tervalo::Tijden{{"fajr", "06:30"}}));
-  QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
+  QVERIFY(tervalo::notif_verstuurd_bevat("2026-12-17_fajr_voor"));
   QCOMPARE(o.naar_tijden, 0);
   QCOMPARE(o.invoer("lat_invoer")->text(), lat);
 }
@@ -259,7 +259,7 @@ void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   o.klik("opslaan_knop");
   QCOMPARE(o.status(), QStringLiteral("✗ Instellingen niet opgeslagen: %1 is een map").arg(pad(o.config_file())));
   QVERIFY(o.standin().requests().empty());
-  QCOMPARE(tervalo::notif_verstuurd_kopie().size(), size_t(1));
+  QVERIFY(tervalo::notif_verstuurd_bevat("2026-12-17_fajr_voor"));
   QCOMPARE(o.naar_tijden, 0);
   QVERIFY(std::filesystem::is_directory(o.config_file()));
 

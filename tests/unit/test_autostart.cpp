@@ -52,16 +52,16 @@ class Autostart : public ::testing::Test {
 };
 
 TEST_F(Autostart, PathComesFromHomeAtCallTime) {
-  EXPECT_EQ(_autostart_desktop(), bestand());
+  EXPECT_EQ(autostart_pad(), bestand());
   testhulp::TempDir ander;
   setenv("HOME", ander.pad().c_str(), 1);
-  EXPECT_EQ(_autostart_desktop(), ander / ".config/autostart/tervalo-widget.desktop");
+  EXPECT_EQ(autostart_pad(), ander / ".config/autostart/tervalo-widget.desktop");
   EXPECT_FALSE(fs::exists(ander / ".config"));  // creates nothing
 }
 
 TEST_F(Autostart, WithoutHomeTheAccountsHomeDirectory) {
   unsetenv("HOME");
-  const fs::path p = _autostart_desktop();
+  const fs::path p = autostart_pad();
   EXPECT_EQ(p.filename(), "tervalo-widget.desktop");
   EXPECT_EQ(p.parent_path().filename(), "autostart");
   EXPECT_TRUE(p.is_absolute()) << p;
@@ -392,9 +392,9 @@ TEST(ProgrammaPad, FromTheExecutableLink) {
     const fs::path link = t / ("exe" + std::to_string(n++));
     fs::create_symlink(g.doel, link);
     if (g.uit) {
-      EXPECT_EQ(_programma_pad_van(link), *g.uit) << g.doel;
+      EXPECT_EQ(programma_pad_van(link), *g.uit) << g.doel;
     } else {
-      EXPECT_THROW(_programma_pad_van(link), fs::filesystem_error) << g.doel;
+      EXPECT_THROW(programma_pad_van(link), fs::filesystem_error) << g.doel;
     }
   }
 }

@@ -120,7 +120,7 @@ TEST_F(EnkeleInstantie, HeldAgainstASecondStartUntilTheHolderIsKilled) {
   EXPECT_EQ(tweede.uitslag(), Instantie::draait_al);
 
   // The lock file is the user's own, in the runtime directory.
-  const fs::path pad = runtime_ / _slot_naam(":0", prog_.pad(), false);
+  const fs::path pad = runtime_ / slot_naam(":0", prog_.pad(), false);
   struct stat st{};
   ASSERT_EQ(::stat(pad.c_str(), &st), 0) << pad;
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -170,7 +170,7 @@ TEST_F(EnkeleInstantie, OnePerDisplayAndProgramDirectory) {
 }
 
 TEST_F(EnkeleInstantie, WithoutARuntimeDirectoryTheSharedOneWithTheUserIdInTheName) {
-  const std::string naam = _slot_naam(":0", prog_.pad(), true);
+  const std::string naam = slot_naam(":0", prog_.pad(), true);
   EXPECT_EQ(naam.rfind("tervalo-" + std::to_string(::geteuid()) + "-", 0), 0u) << naam;
 
   Claim zonder = claim();
@@ -195,7 +195,7 @@ TEST_F(EnkeleInstantie, WithoutARuntimeDirectoryTheSharedOneWithTheUserIdInTheNa
 TEST_F(EnkeleInstantie, WhatOthersPlantAtTheNameIsNotUsed) {
   Claim gedeeld = claim();
   gedeeld.runtime_map.clear();
-  const fs::path pad = tmp_ / _slot_naam(":0", prog_.pad(), true);
+  const fs::path pad = tmp_ / slot_naam(":0", prog_.pad(), true);
   const fs::path doel = tmp_ / "doel-van-de-link";
 
   struct Geval {
@@ -249,17 +249,17 @@ TEST(EnkeleInstantieNaam, DisplayWithoutScreenNumberAndNoPathInTheName) {
       {":0.a", ":0.a"},
       {"", ""},
   };
-  for (const auto& [display, sleutel] : sleutels) EXPECT_EQ(_display_sleutel(display), sleutel) << display;
+  for (const auto& [display, sleutel] : sleutels) EXPECT_EQ(display_sleutel(display), sleutel) << display;
 
   // A display name from the environment never leads out of the directory.
   for (const char* display : {"../../etc/x:0", "/a/b:0", "", ":0\n"}) {
-    const std::string naam = _slot_naam(display, "/opt/tervalo", false);
+    const std::string naam = slot_naam(display, "/opt/tervalo", false);
     EXPECT_EQ(naam.find('/'), std::string::npos) << naam;
     EXPECT_EQ(naam.find('\n'), std::string::npos) << naam;
     EXPECT_NE(naam, "..");
   }
   // Names that read alike stay apart through the hash.
-  EXPECT_NE(_slot_naam("a/b:0", "/opt/tervalo", false), _slot_naam("a_b:0", "/opt/tervalo", false));
+  EXPECT_NE(slot_naam("a/b:0", "/opt/tervalo", false), slot_naam("a_b:0", "/opt/tervalo", false));
 }
 
 }  // namespace

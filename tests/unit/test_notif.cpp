@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "reminders/reminders.h"
+#include "reminders/notif.h"
 
 extern char** environ;
 
@@ -232,7 +232,7 @@ TEST_F(NotifySend, MissingOrUnstartableCommandIsHarmless) {
 }
 
 TEST_F(NotifySend, ACommandThatCannotBeStartedIsReportedOnceOnStderr) {
-  _vergeet_notif_melding();
+  // ctest runs every case in a process of its own, so no message was given yet
   VangStderr err(dir_ / "stderr");
   // a command that starts is no news
   installeer_opnemer();

@@ -17,7 +17,6 @@
 #include "core/klok.h"
 #include "klok_hulp.h"
 #include "reminders/herinnering.h"
-#include "reminders/reminders.h"
 
 using namespace tervalo;
 using namespace std::chrono;
@@ -28,6 +27,20 @@ namespace {
 constexpr Datum DONDERDAG{year{2026}, month{12}, day{17}};
 constexpr Datum VRIJDAG{year{2026}, month{12}, day{18}};
 constexpr Datum ZATERDAG{year{2026}, month{12}, day{19}};
+
+// The reminder keys the store holds for the days these tests use, found
+// through its own test for a key: every prayer key (also those that must never
+// get a reminder) with both kinds.
+std::set<std::string> verstuurde_sleutels() {
+  std::set<std::string> sleutels;
+  for (const Datum d : {Datum{year{2026}, month{3}, day{29}}, DONDERDAG, VRIJDAG, ZATERDAG})
+    for (const char* key : {"fajr", "sunrise", "dhuhr", "asr", "maghrib", "isha", "jummah", "extra"})
+      for (const char* soort : {"_voor", "_nu"}) {
+        const std::string sleutel = datum_tekst(d) + "_" + key + soort;
+        if (notif_verstuurd_bevat(sleutel)) sleutels.insert(sleutel);
+      }
+  return sleutels;
+}
 
 const Tijden DAG = {{"fajr", "06:45"}, {"sunrise", "08:40"}, {"dhuhr", "12:35"},
                     {"asr", "15:42"},  {"maghrib", "16:30"}, {"isha", "18:15"}};
@@ -157,7 +170,7 @@ TEST_F(Herinneringen, MinutesInTheAdvanceTitle) {
     ASSERT_EQ(v.size(), 1u) << g.over;
     EXPECT_EQ(v[0].titel, *g.titel) << g.over;
     EXPECT_EQ(v[0].bericht, VOOR_TEKSTEN.at("asr")[0]);
-    EXPECT_EQ(notif_verstuurd_kopie(), std::set<std::string>{"2026-12-17_asr_voor"});
+    EXPECT_EQ(verstuurde_sleutels(), std::set<std::string>{"2026-12-17_asr_voor"});
   }
 }
 
@@ -179,7 +192,7 @@ TEST_F(Herinneringen, AtTimeWindowIsTheMinuteFromTheTimeOn) {
     notif_verstuurd_leeg();
     auto v = stap(g.nu, {{"asr", "15:42"}});
     // a pass that first sees the key in the at-time window sends only that one
-    const auto sleutels = notif_verstuurd_kopie();
+    const auto sleutels = verstuurde_sleutels();
     if (g.nu_herinnering) {
       ASSERT_EQ(v.size(), 1u) << klok_tekst(g.nu);
       EXPECT_EQ(v[0].titel, "Tijd voor Asr! — 15:42");
@@ -236,7 +249,7 @@ TEST_F(Herinneringen, AWholeDayOfPasses) {
     sleutels.insert(std::string("2026-12-18_") + k + "_voor");
     sleutels.insert(std::string("2026-12-18_") + k + "_nu");
   }
-  EXPECT_EQ(notif_verstuurd_kopie(), sleutels);
+  EXPECT_EQ(verstuurde_sleutels(), sleutels);
 
   // one refresh posted per pass, each calling the thread's refresh on the GUI side
   EXPECT_EQ(static_cast<int>(taken.size()), passes);
@@ -356,7 +369,7 @@ TEST_F(Herinneringen, IshaAfterMidnightIsTakenOnTheCurrentDate) {
   auto v = stap(om(DONDERDAG, 0, 0, 10), t);
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].titel, "Isha over 15 min (00:15)");
-  EXPECT_EQ(notif_verstuurd_kopie(), std::set<std::string>{"2026-12-17_isha_voor"});
+  EXPECT_EQ(verstuurde_sleutels(), std::set<std::string>{"2026-12-17_isha_voor"});
 }
 
 TEST_F(Herinneringen, SunriseJummahInvalidTextsAndUnknownKeysGetNothing) {
@@ -365,7 +378,7 @@ TEST_F(Herinneringen, SunriseJummahInvalidTextsAndUnknownKeysGetNothing) {
   cfg_zet("jummah", "08:40");
   for (Moment nu = om(VRIJDAG, 8, 20); nu < om(VRIJDAG, 8, 50); nu += seconds(30)) stap(nu, t);
   std::set<std::string> verwacht = {"2026-12-18_fajr_voor", "2026-12-18_fajr_nu"};
-  EXPECT_EQ(notif_verstuurd_kopie(), verwacht);
+  EXPECT_EQ(verstuurde_sleutels(), verwacht);
 }
 
 TEST_F(Herinneringen, AReminderIsSentAgainOnlyAfterItsKeyIsDropped) {
@@ -384,13 +397,13 @@ TEST_F(Herinneringen, DateChangeFetchesTheNewDateAndForgetsSentKeys) {
   auto t = thread(DONDERDAG);
   nu_ = om(DONDERDAG, 18, 15, 10);
   herinnering_pass(t);
-  EXPECT_EQ(notif_verstuurd_kopie(), std::set<std::string>{"2026-12-17_isha_nu"});
+  EXPECT_EQ(verstuurde_sleutels(), std::set<std::string>{"2026-12-17_isha_nu"});
 
   nu_ = om(VRIJDAG, 0, 0, 5);
   herinnering_pass(t);
   EXPECT_EQ(opgehaald_, std::vector<Datum>{VRIJDAG});
   EXPECT_EQ(*tijden_nu(), morgen);
-  EXPECT_TRUE(notif_verstuurd_kopie().empty());
+  EXPECT_TRUE(verstuurde_sleutels().empty());
   EXPECT_EQ(t.laatste_datum, VRIJDAG);
 
   nu_ = om(VRIJDAG, 6, 31);
@@ -411,7 +424,7 @@ TEST_F(Herinneringen, FailedFetchIsRetriedAtEveryPassUntilTodaysScheduleArrives)
   herinnering_pass(t);
   EXPECT_EQ(opgehaald_, std::vector<Datum>{VRIJDAG});
   EXPECT_EQ(*tijden_nu(), DAG);
-  EXPECT_TRUE(notif_verstuurd_kopie().empty());
+  EXPECT_TRUE(verstuurde_sleutels().empty());
   EXPECT_EQ(t.laatste_datum, VRIJDAG);
 
   // every following pass tries again, a fetch that throws counting as failed

@@ -1,4 +1,5 @@
-#include "reminders/reminders.h"
+#include "reminders/herinnering_lus.h"
+#include "reminders/notif.h"
 
 #include <chrono>
 #include <exception>
