@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -97,6 +100,66 @@ mode_t huidige_umask() {
   return 022;
 }
 
+// The temporary files this process is writing right now: another save's
+// clean-up must leave them alone.
+std::mutex g_onderweg_mutex;
+std::set<std::string> g_onderweg;
+
+struct Onderweg {
+  std::string naam;
+  explicit Onderweg(std::string n) : naam(std::move(n)) {
+    std::lock_guard<std::mutex> hold(g_onderweg_mutex);
+    g_onderweg.insert(naam);
+  }
+  ~Onderweg() {
+    std::lock_guard<std::mutex> hold(g_onderweg_mutex);
+    g_onderweg.erase(naam);
+  }
+  Onderweg(const Onderweg&) = delete;
+  Onderweg& operator=(const Onderweg&) = delete;
+};
+
+// Whether `naam` is a temporary file of a save of `bestand`: "." + bestand +
+// "." + the six characters mkstemp puts in place of XXXXXX.
+bool is_tijdelijk_van(const std::string& naam, const std::string& bestand) {
+  const std::string begin = "." + bestand + ".";
+  if (naam.size() != begin.size() + 6 || naam.compare(0, begin.size(), begin) != 0) return false;
+  for (std::size_t i = begin.size(); i < naam.size(); ++i) {
+    const char ch = naam[i];
+    const bool past = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+    if (!past) return false;
+  }
+  return true;
+}
+
+// Removes what earlier saves of `bestand` left behind when they were killed
+// midway: regular files of exactly the temporary name's pattern in the
+// directory `dfd`. Symlinks and everything else stay; failures are ignored,
+// the save itself has succeeded.
+void ruim_tijdelijke_op(int dfd, const std::string& bestand) {
+  const int lees_fd = ::dup(dfd);
+  if (lees_fd < 0) return;
+  DIR* dir = ::fdopendir(lees_fd);
+  if (!dir) {
+    ::close(lees_fd);
+    return;
+  }
+  std::vector<std::string> weg;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string naam = e->d_name;
+    if (is_tijdelijk_van(naam, bestand)) weg.push_back(naam);
+  }
+  ::closedir(dir);
+  std::lock_guard<std::mutex> hold(g_onderweg_mutex);
+  for (const auto& naam : weg) {
+    struct stat st {};
+    if (::fstatat(dfd, naam.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool eigen = false;
+    for (const auto& o : g_onderweg) eigen = eigen || fs::path(o).filename() == naam;
+    if (!eigen) ::unlinkat(dfd, naam.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
@@ -124,6 +187,7 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
   const int fd = ::mkstemp(naam.data());
   if (fd < 0) fout("cannot create a temporary file in", map, errno, pad);
   const fs::path tijdelijk(naam.data());
+  const Onderweg onderweg(tijdelijk.string());
 
   const auto mislukt = [&](const std::string& wat, int err) {
     ::close(fd);
@@ -155,9 +219,12 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
     ::unlink(tijdelijk.c_str());
     fout("cannot rename the temporary file to", pad, err, pad);
   }
-  // Make the rename itself durable; a failure here changes nothing that was written.
+  // Clear away the temporary files of saves that were killed midway, then make
+  // the rename (and those removals) durable; a failure here changes nothing
+  // that was written.
   const int dfd = ::open(map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
+    ruim_tijdelijke_op(dfd, pad.filename().string());
     ::fsync(dfd);
     ::close(dfd);
   }

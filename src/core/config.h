@@ -34,7 +34,10 @@ void schrijf_config(const std::filesystem::path& pad, const Json& c);
 // 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
 // target replaced. The directory is not created. On failure the temporary file
 // is removed, `pad` is untouched, and SchrijfFout says why: the error number
-// about `pad`, and in what() the system's description (strerror).
+// about `pad`, and in what() the system's description (strerror). After a
+// successful rename the temporary files that saves killed midway left beside
+// `pad` ("." + name + "." + six characters [A-Za-z0-9], regular files only)
+// are removed.
 void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 }  // namespace tervalo

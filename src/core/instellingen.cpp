@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "core/json_text.h"
 
@@ -56,22 +57,35 @@ bool is_aan(const Json& v) {
 }
 
 long long cfg_geheel(const Json& c, const std::string& key, long long fallback) {
+  constexpr long long MAX = std::numeric_limits<long long>::max();
+  constexpr long long MIN = std::numeric_limits<long long>::min();
   const Json* v = zoek(c, key);
   if (!v) return fallback;
   switch (v->type()) {
     case Json::value_t::number_integer: return v->get<std::int64_t>();
     case Json::value_t::number_unsigned: {
       const auto u = v->get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return fallback;
+      if (u > static_cast<std::uint64_t>(MAX)) return MAX;
       return static_cast<long long>(u);
     }
     case Json::value_t::number_float: {
       const double d = std::trunc(v->get<double>());
-      // [-2^63, 2^63): the doubles that fit a long long exactly
-      if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return fallback;
+      if (!std::isfinite(d)) return fallback;
+      // [-2^63, 2^63): the doubles that fit a long long exactly; beyond, the nearest end
+      if (d < -9223372036854775808.0) return MIN;
+      if (d >= 9223372036854775808.0) return MAX;
       return static_cast<long long>(d);
     }
-    default: return fallback;  // texts, booleans, null, containers, numbers beyond 64 bits
+    case Json::value_t::binary: {
+      // A whole number beyond 64 bits is still a number: the nearest end of the range.
+      const auto cijfers = groot_geheel_cijfers(*v);
+      if (!cijfers) return fallback;
+      const bool negatief = !cijfers->empty() && (*cijfers)[0] == '-';
+      const std::string_view rest = std::string_view(*cijfers).substr(negatief ? 1 : 0);
+      if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) return fallback;
+      return negatief ? MIN : MAX;
+    }
+    default: return fallback;  // texts, booleans, null, containers
   }
 }
 

@@ -40,8 +40,10 @@ const Json& DEFAULT_CONFIG();
 bool is_aan(const Json& v);
 
 // Typed readers with fall-backs; a value of another JSON type gives the fall-back.
-// cfg_geheel: whole numbers as they are, fractions truncated toward zero when
-// finite and in range; anything else the fall-back.
+// cfg_geheel: whole numbers as they are, fractions truncated toward zero; a
+// finite number beyond 64 bits gives the nearest end of the range (LLONG_MAX or
+// LLONG_MIN), so a position far out is still a position far out; NaN, the
+// infinities and anything else the fall-back.
 long long cfg_geheel(const Json& c, const std::string& key, long long fallback);
 // cfg_getal: any finite or non-finite JSON number; anything else the fall-back.
 double cfg_getal(const Json& c, const std::string& key, double fallback);

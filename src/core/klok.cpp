@@ -1,6 +1,7 @@
 #include "core/klok.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -57,6 +58,26 @@ std::optional<long long> zone_verschuiving(const Moment& m) {
   return static_cast<long long>(t) - static_cast<long long>(s.time_since_epoch().count());
 }
 
+// The offset of the present moment, read from the wall clock (localtime_r knows
+// which side of a change it is on, where mktime must guess during the hour that
+// repeats when the clocks go back), if `m` is the present's wall-clock value:
+// the same within a few seconds, the time between reading the local clock and
+// asking here. A change of offset moves the wall clock by the whole shift, so a
+// moment this close lies on the present's side of any change.
+std::optional<long long> verschuiving_als_nu(const Moment& m) {
+  const double wand = wandklok_sec();
+  if (!(wand > -1e15 && wand < 1e15)) return std::nullopt;  // NaN or far out of range
+  const auto us = microseconds(static_cast<long long>(std::floor(wand * 1e6)));
+  std::time_t t = static_cast<std::time_t>(floor<seconds>(us).count());
+  std::tm tm{};
+  tzset();
+  if (!localtime_r(&t, &tm)) return std::nullopt;
+  const Moment nu_wand{us + seconds(tm.tm_gmtoff)};
+  const auto afstand = m > nu_wand ? m - nu_wand : nu_wand - m;
+  if (afstand > seconds(5)) return std::nullopt;
+  return -static_cast<long long>(tm.tm_gmtoff);
+}
+
 }  // namespace
 
 Moment nu_lokaal() {
@@ -102,7 +123,8 @@ double seconden_tussen(const Moment& van, const Moment& tot) {
   // change of UTC offset between the two ends: zero unless a DST change lies
   // between them. Kept apart from the epoch values so no precision is lost.
   double wand = duration<double>(tot - van).count();
-  auto v_van = zone_verschuiving(van);
+  auto v_van = verschuiving_als_nu(van);
+  if (!v_van) v_van = zone_verschuiving(van);
   auto v_tot = zone_verschuiving(tot);
   if (!v_van || !v_tot) return wand;
   return wand + static_cast<double>(*v_tot - *v_van);

@@ -25,7 +25,9 @@ int weekdag(const Datum& d);
 
 // Seconds that really elapse from `van` to `tot`, both local wall-clock
 // moments: on a night when daylight saving time starts or ends this differs
-// from the plain difference of the wall-clock values by the shift.
+// from the plain difference of the wall-clock values by the shift. When `van`
+// is the present (nu_lokaal), its offset is the present's own, so a countdown
+// in the hour that repeats when the clocks go back is right on both passes.
 double seconden_tussen(const Moment& van, const Moment& tot);
 
 // Year-month-day with four, two and two digits: 2026-12-17.

@@ -51,6 +51,8 @@ class TestInstellingenTab : public QObject {
   void opslaan_zonder_dienst();
   void onleesbaar_getal_verandert_niets_data();
   void onleesbaar_getal_verandert_niets();
+  void grenzen_worden_opgeslagen_data();
+  void grenzen_worden_opgeslagen();
   void schrijffout_meldt_en_stopt();
   void schrijffout_verandert_niets_data();
   void schrijffout_verandert_niets();
@@ -211,6 +213,13 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets_data() {
   QTest::newRow("inf") << "52" << "-inf" << "✗ Lengtegraad:";
   QTest::newRow("twee getallen") << "1 2" << "5" << "✗ Breedtegraad:";
   QTest::newRow("hex") << "0x10" << "5" << "✗ Breedtegraad:";
+  // Read, but no place on earth: refused the same way, the number as typed.
+  QTest::newRow("breedte buiten") << "515555" << "5.0" << "✗ Breedtegraad: 515555 ligt niet tussen -90 en 90";
+  QTest::newRow("breedte net onder") << " -90.0001 " << "5"
+                                     << "✗ Breedtegraad: -90.0001 ligt niet tussen -90 en 90";
+  QTest::newRow("lengte buiten") << "52" << "\t180.5 " << "✗ Lengtegraad: 180.5 ligt niet tussen -180 en 180";
+  QTest::newRow("lengte exponent") << "52" << "-1e3" << "✗ Lengtegraad: -1e3 ligt niet tussen -180 en 180";
+  QTest::newRow("beide buiten") << "91" << "181" << "✗ Breedtegraad: 91 ligt niet tussen -90 en 90";
 }
 
 // A latitude or longitude that cannot be read stops the save before anything
@@ -250,6 +259,32 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
 
 // The file cannot be written: the save stops there and says why; nothing is
 // fetched and the panel stays on this tab.
+void TestInstellingenTab::grenzen_worden_opgeslagen_data() {
+  QTest::addColumn<QString>("lat");
+  QTest::addColumn<QString>("lng");
+  QTest::addColumn<double>("lat_waarde");
+  QTest::addColumn<double>("lng_waarde");
+  QTest::newRow("zuidpool, datumgrens") << "-90" << "180" << -90.0 << 180.0;
+  QTest::newRow("noordpool, datumgrens west") << "90.0" << "-180" << 90.0 << -180.0;
+}
+
+// The edges of the ranges are places on earth and are saved.
+void TestInstellingenTab::grenzen_worden_opgeslagen() {
+  QFETCH(QString, lat);
+  QFETCH(QString, lng);
+  QFETCH(double, lat_waarde);
+  QFETCH(double, lng_waarde);
+  instellingen_test::Omgeving o;
+  o.bouw();
+  o.typ("lat_invoer", lat);
+  o.typ("lng_invoer", lng);
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(tervalo::cfg_kopie()["lat"].get<double>(), lat_waarde);
+  QCOMPARE(tervalo::cfg_kopie()["lng"].get<double>(), lng_waarde);
+  QCOMPARE(o.naar_tijden, 1);
+}
+
 void TestInstellingenTab::schrijffout_meldt_en_stopt() {
   instellingen_test::Omgeving o;
   std::filesystem::create_directory(o.config_file());  // a directory where the file should be

@@ -24,6 +24,7 @@
 #include "app/afsluiten.h"
 #include "core/state.h"
 #include "core/config.h"
+#include "core/json_text.h"
 #include "core/klok.h"
 #include "prayer/prayer_service.h"
 #include "ui/overlay.h"
@@ -194,6 +195,37 @@ class TestOverlay : public QObject {
     root->herplaats();
     QCOMPARE(root->pos(), QPoint(x, y));
     QCOMPARE(root->size(), QSize(w, h));
+  }
+
+  // Hand-edited positions beyond 64 bits are whole numbers of 0 or more (or
+  // below 0) like any other: far out clamps to the screen's edge.
+  void plaatsing_voorbij_64_bits_data() {
+    QTest::addColumn<QString>("px");
+    QTest::addColumn<QString>("py");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    const int sw = scherm().width(), sh = scherm().height();
+    QTest::newRow("2^63 and 10^23") << "9223372036854775808" << "100000000000000000000000" << sw - 150
+                                    << sh - 25;
+    QTest::newRow("as 5000") << "5000" << "5000" << sw - 150 << sh - 25;
+    QTest::newRow("a fraction far out") << "1e30" << "12" << sw - 150 << 12;
+    QTest::newRow("far below zero is the default place") << "-100000000000000000000000" << "12" << sw - 160
+                                                         << 12;
+  }
+  void plaatsing_voorbij_64_bits() {
+    QFETCH(QString, px);
+    QFETCH(QString, py);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    // Read as the settings file is read.
+    const auto c = lees_json("{\"x\": " + px.toStdString() + ", \"y\": " + py.toStdString() + "}");
+    QVERIFY(c.has_value());
+    cfg_zet("positie_x", (*c)["x"]);
+    cfg_zet("positie_y", (*c)["y"]);
+    OverlayVenster* root = maak();
+    root->resize(150, 25);
+    root->herplaats();
+    QCOMPARE(root->pos(), QPoint(x, y));
   }
 
   // ---- creation -------------------------------------------------------------

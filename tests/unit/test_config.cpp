@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,6 +155,34 @@ TEST_F(Config, SavedLayoutRoundTripsByteForByte) {
           "  \"\xC3\xA9\xC3\xA9n\": true\n}"),
   };
   for (const auto& t : corpus) EXPECT_EQ(laad_en_bewaar(t), t) << t;
+}
+
+// Hand-edited positions beyond 64 bits are still positions: far out, at the
+// nearest end of the range, so the window goes to the screen's edge.
+TEST_F(Config, PositionsBeyond64BitsReadAsTheNearestEnd) {
+  constexpr long long MAX = std::numeric_limits<long long>::max();
+  constexpr long long MIN = std::numeric_limits<long long>::min();
+  const struct {
+    const char* tekst;
+    long long positie;
+  } gevallen[] = {
+      {"5000", 5000},
+      {"9223372036854775807", MAX},
+      {"9223372036854775808", MAX},
+      {"18446744073709551616", MAX},
+      {"100000000000000000000000", MAX},
+      {"1e30", MAX},
+      {"-9223372036854775809", MIN},
+      {"-100000000000000000000000", MIN},
+      {"NaN", -1},
+      {"Infinity", -1},
+      {"\"5000\"", -1},
+  };
+  for (const auto& g : gevallen) {
+    testhulp::schrijf(bestand(), met("\"positie_x\": -1", std::string("\"positie_x\": ") + g.tekst));
+    laad_config();
+    EXPECT_EQ(cfg_geheel(cfg_kopie(), "positie_x", -1), g.positie) << g.tekst;
+  }
 }
 
 // Files in another layout come out in the saved layout with the same values.
@@ -357,6 +386,53 @@ TEST_F(Config, SaveThroughASymlinkReplacesItsTarget) {
   EXPECT_EQ(testhulp::lees(dir_ / "echt" / "c.json"), DEFAULT_TEKST);
 }
 
+// Saves killed midway leave their temporary files behind; the next save clears
+// exactly those: regular files named "." + name + "." + six of [A-Za-z0-9].
+TEST_F(Config, ASaveClearsTheTemporaryFilesOfKilledSaves) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* naam;
+    bool weg;
+  } gevallen[] = {
+      {".config.json.AbC123", true},
+      {".config.json.zzzzzz", true},
+      {".config.json.000000", true},
+      {".config.json.XXXXXX", true},
+      {".config.json.AbC12", false},      // five characters
+      {".config.json.AbC1234", false},    // seven
+      {".config.json.AbC-12", false},     // not mkstemp's alphabet
+      {".config.json.AbC_12", false},
+      {"config.json.AbC123", false},      // no leading dot
+      {".config.jsonxAbC123", false},     // no dot before the six
+      {".config.json~.AbC123", false},    // another file's
+      {".andere.json.AbC123", false},
+      {".config.json.AbC123.bak", false},
+      {"..config.json.AbC12", false},
+  };
+  for (const auto& g : gevallen) testhulp::schrijf(dir_ / g.naam, "{\"rommel\": 1}");
+  // Of the right pattern but no regular file: a symlink (its target stays too) and a directory.
+  testhulp::schrijf(dir_ / "doel.txt", "blijft");
+  fs::create_symlink(dir_ / "doel.txt", dir_ / ".config.json.Link01");
+  fs::create_directory(dir_ / ".config.json.Map001");
+  testhulp::schrijf(dir_ / ".config.json.Map001" / "binnen", "blijft");
+
+  laad_config();
+  sla_config_op();
+
+  for (const auto& g : gevallen) EXPECT_EQ(fs::exists(dir_ / g.naam), !g.weg) << g.naam;
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".config.json.Link01"));
+  EXPECT_EQ(testhulp::lees(dir_ / "doel.txt"), "blijft");
+  EXPECT_EQ(testhulp::lees(dir_ / ".config.json.Map001" / "binnen"), "blijft");
+  EXPECT_EQ(testhulp::lees(bestand()), DEFAULT_TEKST);
+  // Nothing else came or went: the save's own temporary file is gone too.
+  std::set<std::string> verwacht = {"config.json", "doel.txt", ".config.json.Link01", ".config.json.Map001"};
+  for (const auto& g : gevallen)
+    if (!g.weg) verwacht.insert(g.naam);
+  std::set<std::string> er;
+  for (const auto& e : fs::directory_iterator(dir_.pad())) er.insert(e.path().filename().string());
+  EXPECT_EQ(er, verwacht);
+}
+
 TEST_F(Config, SaveWritesWhatIsInMemoryOverAnEditedFile) {
   laad_config();
   testhulp::schrijf(bestand(), "{\"notify_min\": 1}");
@@ -391,16 +467,23 @@ TEST(TypedReaders, OneTableOfOddValues) {
       {"NaN", nan, 42, nan, "terug", true},
       {"Infinity", inf, 42, inf, "terug", true},
       {"-Infinity", -inf, 42, -inf, "terug", true},
-      {"huge double", 1e300, 42, 1e300, "terug", true},
-      {"2^63 as double", 9223372036854775808.0, 42, 9223372036854775808.0, "terug", true},
+      {"huge double", 1e300, std::numeric_limits<long long>::max(), 1e300, "terug", true},
+      {"huge negative double", -1e300, std::numeric_limits<long long>::min(), -1e300, "terug", true},
+      {"fraction beyond 64 bits", 1.5e19, std::numeric_limits<long long>::max(), 1.5e19, "terug", true},
+      {"2^63 as double", 9223372036854775808.0, std::numeric_limits<long long>::max(), 9223372036854775808.0,
+       "terug", true},
       {"-2^63 as double", -9223372036854775808.0, std::numeric_limits<long long>::min(),
        -9223372036854775808.0, "terug", true},
       {"int64 max", std::numeric_limits<std::int64_t>::max(), std::numeric_limits<long long>::max(),
        9223372036854775807.0, "terug", true},
-      {"uint64 above int64", std::numeric_limits<std::uint64_t>::max(), 42, 18446744073709551615.0, "terug",
-       true},
-      {"beyond 64 bits", groot_geheel("123456789012345678901234567890"), 42, 1.2345678901234568e29, "terug",
-       true},
+      {"uint64 above int64", std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<long long>::max(),
+       18446744073709551615.0, "terug", true},
+      {"2^63 as whole number", std::uint64_t{9223372036854775808u}, std::numeric_limits<long long>::max(),
+       9223372036854775808.0, "terug", true},
+      {"beyond 64 bits", groot_geheel("123456789012345678901234567890"), std::numeric_limits<long long>::max(),
+       1.2345678901234568e29, "terug", true},
+      {"beyond 64 bits, negative", groot_geheel("-123456789012345678901234567890"),
+       std::numeric_limits<long long>::min(), -1.2345678901234568e29, "terug", true},
       {"text", "15", 42, 4.5, "15", true},
       {"empty text", "", 42, 4.5, "", false},
       {"text zero", "0", 42, 4.5, "0", true},

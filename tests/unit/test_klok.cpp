@@ -103,3 +103,46 @@ TEST(SecondenTussen, ZonesWithoutDaylightSavingAndSouthernSummerTime) {
                      4 * 3600.0);
   }
 }
+
+TEST(SecondenTussen, TheRepeatedHourCountsFromThePresentsOwnOffset) {
+  // 2026-10-25 in Amsterdam: 03:00 CEST becomes 02:00 CET, so 02:00-03:00 is
+  // passed twice. The present's wall clock (seconds since the epoch) tells the
+  // two passes apart where the local wall-clock value cannot.
+  MetTijdzone tz("Europe/Amsterdam");
+  const Datum herfst = d(2026, 10, 25);
+  auto utc = [&](int u, int m, int s = 0) {
+    return duration<double>((sys_days{herfst} + hours(u) + minutes(m) + seconds(s)).time_since_epoch())
+        .count();
+  };
+  struct Geval {
+    const char* naam;
+    Moment nu;     // the local clock
+    double wand;   // the wall clock at that moment
+    Moment gebed;
+    double sec;
+  };
+  const Geval gevallen[] = {
+      {"first 02:30 (summer time) to 03:10", moment_op(herfst, 2, 30), utc(0, 30),
+       moment_op(herfst, 3, 10), 3600.0 + 40 * 60.0},
+      {"second 02:30 (winter time) to 03:10", moment_op(herfst, 2, 30), utc(1, 30),
+       moment_op(herfst, 3, 10), 40 * 60.0},
+      {"last second of the first pass", moment_op(herfst, 2, 59, 59), utc(0, 59, 59),
+       moment_op(herfst, 3, 10), 3600.0 + 10 * 60.0 + 1},
+      {"first second of the second pass", moment_op(herfst, 2, 0), utc(1, 0),
+       moment_op(herfst, 3, 10), 70 * 60.0},
+      {"a local clock read a moment earlier", moment_op(herfst, 2, 30), utc(0, 30, 2),
+       moment_op(herfst, 3, 10), 3600.0 + 40 * 60.0},
+      {"second pass, a prayer at 05:00", moment_op(herfst, 2, 15), utc(1, 15),
+       moment_op(herfst, 5, 0), 2 * 3600.0 + 45 * 60.0},
+  };
+  for (const auto& g : gevallen) {
+    zet_klok([&] { return g.nu; }, [&] { return g.wand; });
+    EXPECT_DOUBLE_EQ(seconden_tussen(nu_lokaal(), g.gebed), g.sec) << g.naam;
+  }
+  // A moment that is not the present keeps its own offset: 01:30 is summer
+  // time whatever the clock says now.
+  zet_klok([&] { return moment_op(herfst, 2, 30); }, [&] { return utc(1, 30); });
+  EXPECT_DOUBLE_EQ(seconden_tussen(moment_op(herfst, 1, 30), moment_op(herfst, 3, 10)),
+                   2 * 3600.0 + 40 * 60.0);
+  zet_klok({});
+}

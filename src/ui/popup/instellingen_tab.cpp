@@ -268,6 +268,15 @@ void InstellingenTab::opslaan() {
     zet_status(QStringLiteral("✗ ") + q(lng.fout));
     return;
   }
+  // A place on earth: the number as typed in the message, so the user sees
+  // what was refused.
+  const auto buiten = [&](const QLineEdit* veld, const char* naam, double waarde, int grens) {
+    if (waarde >= -grens && waarde <= grens) return false;
+    zet_status(QStringLiteral("✗ %1: %2 ligt niet tussen -%3 en %3")
+                   .arg(QLatin1String(naam), veld->text().trimmed(), QString::number(grens)));
+    return true;
+  };
+  if (buiten(lat_, "Breedtegraad", lat.waarde, 90) || buiten(lng_, "Lengtegraad", lng.waarde, 180)) return;
   // The chosen mosque is saved with its own Friday time, so its details are
   // waited for when they are still under way.
   if (sectie_->details_onderweg()) {
