@@ -42,11 +42,15 @@ QString tab_stijl(bool gekozen) {
   return gekozen ? stijl(C_GOUD, C_BG2, "padding: 4px;") : stijl(C_GRIJS, C_BG, "padding: 4px;");
 }
 
-// A frame without a border on the ground `grond`.
+// A frame without a border on the ground `grond`. The rule names the frame
+// itself: a rule without a selector would also paint every plain holder
+// inside it, such as those of the method panels, which have a ground of
+// their own.
 QFrame* vorm_frame(QFrame* f, const char* grond, const char* naam) {
   f->setObjectName(QLatin1String(naam));
   f->setFrameShape(QFrame::NoFrame);
-  f->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(grond)));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background: %2; }").arg(QLatin1String(naam), QLatin1String(grond)));
   return f;
 }
 
@@ -71,7 +75,7 @@ PopupVenster::PopupVenster(OverlayVenster* overlay)
   setObjectName(QStringLiteral("popup"));
   setWindowTitle(QString::fromLatin1(POPUP_TITEL));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(C_RAND)));
+  setStyleSheet(QStringLiteral("#popup { background: %1; }").arg(QLatin1String(C_RAND)));
 
   auto* venster_lay = new QVBoxLayout(this);
   venster_lay->setContentsMargins(0, 0, 0, 0);
