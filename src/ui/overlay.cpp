@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,6 +19,7 @@
 #include "core/state.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "ui/plaatsing.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 #include "ui/theme.h"
@@ -28,26 +28,12 @@ namespace tervalo {
 namespace {
 
 constexpr int DRAG_DREMPEL = 4;         // pixels the pointer may stray before a press becomes a drag
-constexpr int MARGE_RECHTS = 10;        // default place: gap to the screen's right edge
-constexpr int MARGE_ONDER = 52;         // default place: room for a panel bar
 constexpr int EERSTE_TICK_MS = 30000;
 constexpr int TICK_MS = 15000;
 constexpr double PAUZE_SEC = 90.0;      // a longer gap between ticks means a suspend or a stopped program
 constexpr int KLIK_MS = 10;
 
 const char* const IDLE_TEKST = "  Tervalo  ";
-
-// The whole primary screen's width and height.
-QSize scherm() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(0, 0);
-}
-
-// v held between 0 and max: first the smaller of the two, then 0 if negative.
-int klem(long long v, long long max) {
-  long long r = std::min(v, max);
-  return static_cast<int>(r < 0 ? 0 : r);
-}
 
 std::pair<long long, long long> opgeslagen_positie() {
   return cfg_met([](Json& c) {
@@ -57,6 +43,17 @@ std::pair<long long, long long> opgeslagen_positie() {
 }
 
 }  // namespace
+
+Bureaublad bureaublad() {
+  // Asked afresh each time: monitors come and go while the program runs.
+  Bureaublad b;
+  QScreen* primair = QGuiApplication::primaryScreen();
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s == primair) b.primair = b.monitoren.size();
+    b.monitoren.push_back(s->geometry());
+  }
+  return b;
+}
 
 std::string overlay_tekst() {
   const Moment nu = nu_lokaal();
@@ -144,13 +141,10 @@ void OverlayVenster::installeer_poster() {
 }
 
 std::pair<int, int> OverlayVenster::bereken_overlay_xy(int w, int h) const {
-  const QSize s = scherm();
   const auto [px, py] = opgeslagen_positie();
-  const long long sw = s.width(), sh = s.height();
   // Each direction on its own: one saved coordinate and one default are allowed.
-  int x = px < 0 ? klem(sw - w - MARGE_RECHTS, sw) : klem(px, sw - w);
-  int y = py < 0 ? klem(sh - h - MARGE_ONDER, sh) : klem(py, sh - h);
-  return {x, y};
+  const QPoint p = overlay_plek(bureaublad(), QSize(w, h), px, py);
+  return {p.x(), p.y()};
 }
 
 void OverlayVenster::herplaats() {
@@ -164,26 +158,18 @@ void OverlayVenster::herplaats() {
 }
 
 // After a text change the window takes its text's requested size. In the
-// default place it stays 10 px from the right edge (it grows to the left);
-// at a saved place, and while being dragged, its left edge stays. Either way
-// it stays wholly on the screen.
+// default place it keeps its distance to its monitor's right or bottom edge
+// (it grows to the left); at a saved place, and while being dragged, its left
+// or top edge stays. Either way it stays wholly on its monitor.
 void OverlayVenster::volg_tekstgrootte() {
   if (QLayout* l = layout()) l->activate();
   const QSize wil = sizeHint();
   if (!wil.isValid() || wil == size()) return;
-  const QSize s = scherm();
   const auto [px, py] = opgeslagen_positie();
-  const bool eigen_plek = drag_.ingedrukt && drag_.moved;
-  int x, y;
-  if (px < 0 && !eigen_plek)
-    x = std::max(0, s.width() - wil.width() - MARGE_RECHTS);
-  else
-    x = klem(this->x(), s.width() - wil.width());
-  if (py < 0 && !eigen_plek)
-    y = std::max(0, s.height() - wil.height() - MARGE_ONDER);
-  else
-    y = klem(this->y(), s.height() - wil.height());
-  setGeometry(x, y, wil.width(), wil.height());
+  const bool eigen = drag_.ingedrukt && drag_.moved;
+  const QPoint p =
+      tekst_plek(bureaublad(), QRect(pos(), size()), wil, px < 0 && !eigen, py < 0 && !eigen);
+  setGeometry(QRect(p, wil));
 }
 
 void OverlayVenster::update_overlay() {
@@ -256,10 +242,8 @@ void OverlayVenster::drag_motion(QMouseEvent* e) {
   const int dy = p.y() - drag_.sy;
   if (std::abs(dx) > DRAG_DREMPEL || std::abs(dy) > DRAG_DREMPEL) drag_.moved = true;
   if (!drag_.moved) return;
-  const QSize s = scherm();
-  const int nx = klem(static_cast<long long>(drag_.wx) + dx, s.width() - width());
-  const int ny = klem(static_cast<long long>(drag_.wy) + dy, s.height() - height());
-  move(nx, ny);
+  // Anywhere on the desktop, but always wholly on one monitor.
+  move(sleep_plek(bureaublad(), QPoint(drag_.wx + dx, drag_.wy + dy), size()));
 }
 
 void OverlayVenster::drag_release(QMouseEvent* e) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "ui/plaatsing.h"
+
 class QLabel;
 class QMouseEvent;
 class QTimer;
@@ -19,6 +21,10 @@ class PopupVenster;
 // Window titles, so tests on a real X server can find the windows.
 inline constexpr const char* OVERLAY_TITEL = "tervalo-overlay";
 inline constexpr const char* POPUP_TITEL = "tervalo-popup";
+
+// The desktop's monitors as they are now (each one's whole geometry), asked
+// afresh at every call: monitors come and go while the program runs.
+Bureaublad bureaublad();
 
 // The label's text for this moment: "  {label}  {countdown}  " while a next
 // prayer exists, else "  Tervalo  ".
@@ -40,7 +46,8 @@ class OverlayVenster : public QWidget {
   // Puts the current text on the label; an error leaves the text it had.
   void update_overlay();
   // Moves the window, its size kept, to its place: the saved position held on
-  // the screen, or the default place at the bottom right when none is saved.
+  // the nearest monitor, or the default place at the bottom right of the
+  // primary monitor when none is saved.
   void herplaats();
 
   // Opens the popup beside the window when none is open, else closes it.

@@ -65,6 +65,30 @@ class Paneel:
         assert len(woorden) == 3, f"expected three tab labels, found {woorden}"
         return [self.x + 1 + (a + b) // 2 for a, b in woorden], onder - 12, onder
 
+    def banden(self):
+        """Heights of header and tab bar together, of the tab bar alone and of the footer. Header and
+        tab bar are C_BG down to the content (C_BG2) in a column near the right edge; the selected
+        tab label is C_BG2 over the tab bar's full height, seen in its padding left of its word; the
+        footer is C_BG up from the bottom rim to the content."""
+        boven = self.inhoud_boven()
+        kop_en_balk = boven - (self.y + 1)
+        band = self.s.pixels(self.x + 1, boven - 18, self.w - 2, 12)
+        inkt = [any(rij[c] not in (C_BG, C_BG2) for rij in band) for c in range(self.w - 2)]
+        balk = 0
+        for a, b in kolom_groepen(inkt, 8):
+            kolom = self.s.pixels(self.x + 1 + a - 3, self.y + 1, 1, kop_en_balk)
+            if kolom[-1][0] != C_BG2:
+                continue  # not the selected label
+            while balk < len(kolom) and kolom[len(kolom) - 1 - balk][0] == C_BG2:
+                balk += 1
+            break
+        kolom = self.s.pixels(self.x + self.w - 6, self.y, 1, self.h)
+        voet = 0
+        while voet < self.h - 2 and kolom[self.h - 2 - voet][0] == C_BG:
+            voet += 1
+        assert balk > 0, "no selected tab label seen"
+        return kop_en_balk, balk, voet
+
     def sluitteken(self):
         return self.x + self.w - 1 - 15, self.y + 14
 
@@ -112,6 +136,9 @@ class PopupOpX11(unittest.TestCase):
             self.assertTrue(s.zichtbaar(p.wid))
 
             hoogtes = {"tijden": p.h}
+            # The popup takes exactly its contents' size: header, tab bar and footer keep their
+            # heights whatever the tab.
+            banden = {"tijden": p.banden()}
             for index, tab in ((2, "over"), (1, "instellingen"), (0, "tijden")):
                 xs, y_tekst, _ = p.tab_labels()
                 s.klik(xs[index], y_tekst)
@@ -125,8 +152,10 @@ class PopupOpX11(unittest.TestCase):
                 wacht_tot(gekozen, wat=f"label of {tab} selected, the others not")
                 wacht_tot(lambda: self.plaats_klopt(s, p), wat=f"popup re-placed for {tab}")
                 hoogtes[tab] = p.h
+                banden[tab] = p.banden()
                 s.screenshot(f"popup-tab-{tab}", p.wid)
             self.assertEqual(len(set(hoogtes.values())), 3, hoogtes)
+            self.assertEqual(len(set(banden.values())), 1, banden)
             s.screenshot("popup-scherm")
 
             # A second click on the floating window closes the popup.

@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -111,8 +113,14 @@ class TestOverTab : public QObject {
     QVERIFY(eerste.endsWith(QStringLiteral("Allah \u0EDE.")));
     for (const char* naam : {"over_toewijding1", "over_toewijding2", "over_toewijding3"}) {
       auto* l = frame.findChild<QLabel*>(QLatin1String(naam));
+      // Wrapped at 300 pixels, and exactly as tall as its text at its width:
+      // the size hint of a wrapping label alone would make it taller.
       QVERIFY(l->wordWrap());
-      QCOMPARE(l->maximumWidth(), 300);
+      const int een_regel = l->fontMetrics().horizontalAdvance(l->text()) + 2;
+      QCOMPARE(l->maximumWidth(), std::min(300, een_regel));
+      QCOMPARE(l->minimumWidth(), l->maximumWidth());
+      QCOMPARE(l->maximumHeight(), l->heightForWidth(l->maximumWidth()));
+      QCOMPARE(l->minimumHeight(), l->maximumHeight());
     }
   }
 

@@ -4,9 +4,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -52,6 +58,49 @@ QString getoonde_frames(QWidget* w) {
 }
 
 QSize scherm() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+QColor kleur(const char* naam) { return QColor(QLatin1String(naam)); }
+
+// How many pixels of the panel, as drawn, are not its ground: all of them
+// except its 1-pixel rim and what its texts, entries and lists cover (their
+// glyphs are smoothed into the ground). Their own grounds are checked apart.
+int vreemd_in_paneel(QWidget* paneel) {
+  const QImage beeld = paneel->grab().toImage();
+  QList<QRect> bedekt;
+  for (QWidget* w : paneel->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QListWidget*>(w))
+      bedekt << QRect(w->mapTo(paneel, QPoint(0, 0)), w->size());
+  }
+  const QRgb grond = kleur(theme::C_PANEEL).rgb();
+  int n = 0;
+  for (int y = 1; y < beeld.height() - 1; ++y)
+    for (int x = 1; x < beeld.width() - 1; ++x) {
+      if (std::any_of(bedekt.begin(), bedekt.end(), [x, y](const QRect& r) { return r.contains(x, y); }))
+        continue;
+      n += beeld.pixel(x, y) != grond;
+    }
+  return n;
+}
+
+// Every text label in the panel is drawn on the panel's ground.
+bool labels_op_paneelgrond(QWidget* paneel) {
+  for (QLabel* l : paneel->findChildren<QLabel*>())
+    if (grondkleur(l) != klein(theme::C_PANEEL)) return false;
+  return true;
+}
+
+// The colour at the centre of a check or radio button's indicator, and the
+// colour `rand` pixels inside its left edge.
+QColor indicator_kleur(QAbstractButton* b, int rand = -1) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  const QRect vak = b->style()->subElementRect(
+      qobject_cast<QRadioButton*>(b) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, b);
+  const QImage beeld = b->grab().toImage();
+  const QPoint p = rand < 0 ? vak.center() : QPoint(vak.left() + rand, vak.center().y());
+  return beeld.pixelColor(p);
+}
 
 }  // namespace
 
@@ -284,6 +333,74 @@ class TestPopup : public QObject {
     QVERIFY(!p);
     toggle_popup();
     QVERIFY(popup_window());
+  }
+
+  // The popup takes exactly its contents' size on every tab: header, tab bar
+  // and footer keep their own heights, and the shown tab gets its own.
+  void kop_en_voet_op_elke_tab() {
+    PopupVenster* w = open_popup();
+    QList<int> eerste;
+    for (const char* tab : TABS) {
+      w->toon_tab(tab);
+      QFrame* inhoud = frame_van(w, tab);
+      QTRY_VERIFY(inhoud->isVisible());
+      QTRY_COMPARE(w->height(), w->sizeHint().height());
+      QCOMPARE(inhoud->height(), inhoud->sizeHint().height());
+      QList<int> hoogtes;
+      for (const char* naam : {"popup_kop", "popup_tabbalk", "popup_voet"}) {
+        QFrame* deel = w->findChild<QFrame*>(QLatin1String(naam));
+        QCOMPARE(deel->height(), deel->sizeHint().height());
+        hoogtes << deel->height();
+      }
+      if (eerste.isEmpty()) eerste = hoogtes;
+      QCOMPARE(hoogtes, eerste);
+    }
+  }
+
+  // Inside the angles panel and the mosque panel every ground is the panels'
+  // own: no holder of a row shows the content frame's ground. The mosque
+  // list's slider stands out from its trough, and the method choices'
+  // indicators are filled as the theme has them.
+  void panelen_en_keuzes() {
+    PopupVenster* w = open_popup();
+    w->toon_tab("instellingen");
+    auto* custom = w->findChild<QRadioButton*>(QStringLiteral("methode_custom"));
+    auto* mawaqit = w->findChild<QRadioButton*>(QStringLiteral("methode_mawaqit"));
+    QVERIFY(custom && mawaqit);
+
+    QTest::mouseClick(custom, Qt::LeftButton);
+    auto* hoeken = w->findChild<QFrame*>(QStringLiteral("custom_frame"));
+    QTRY_VERIFY(hoeken->isVisible() && hoeken->height() > 40);
+    QTRY_COMPARE(w->height(), w->sizeHint().height());
+    QCOMPARE(vreemd_in_paneel(hoeken), 0);
+    QVERIFY(labels_op_paneelgrond(hoeken));
+    const QImage rand = hoeken->grab().toImage();
+    QCOMPARE(rand.pixelColor(0, rand.height() / 2), kleur(theme::C_RAND));
+    QCOMPARE(rand.pixelColor(rand.width() / 2, rand.height() - 1), kleur(theme::C_RAND));
+
+    // Checked: a gold centre in a ring of the indicator fill; unchecked: the fill.
+    QCOMPARE(indicator_kleur(custom), kleur(theme::C_GOUD));
+    QCOMPARE(indicator_kleur(custom, 1), kleur(theme::C_INVOER));
+    QCOMPARE(indicator_kleur(mawaqit), kleur(theme::C_INVOER));
+
+    QTest::mouseClick(mawaqit, Qt::LeftButton);
+    auto* moskee = w->findChild<QFrame*>(QStringLiteral("moskee_frame"));
+    QTRY_VERIFY(moskee->isVisible() && moskee->height() > 40);
+    auto* lijst = w->findChild<QListWidget*>(QStringLiteral("moskee_lijst"));
+    for (int i = 0; i < 20; ++i) lijst->addItem(QStringLiteral("  Moskee %1").arg(i));
+    QScrollBar* balk = lijst->verticalScrollBar();
+    QTRY_VERIFY(balk->maximum() > 0);
+    QTRY_COMPARE(w->height(), w->sizeHint().height());
+    QCOMPARE(vreemd_in_paneel(moskee), 0);
+    QVERIFY(labels_op_paneelgrond(moskee));
+
+    // At the top of the list: the slider at the top of the bar, the trough below.
+    const QImage bar = balk->grab().toImage();
+    QVERIFY(bar.height() > 40);
+    QCOMPARE(bar.pixelColor(bar.width() / 2, 2), kleur(theme::C_RAND));
+    QCOMPARE(bar.pixelColor(bar.width() / 2, bar.height() - 3), kleur(theme::C_BG));
+    QCOMPARE(indicator_kleur(mawaqit), kleur(theme::C_GOUD));
+    QCOMPARE(indicator_kleur(custom), kleur(theme::C_INVOER));
   }
 
   // The seven steps of the placement, for the floating window at each edge.

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "popup_omgeving.h"
 #include "prayer/schedule.h"
 #include "ui/popup/tijden_tab.h"
@@ -242,6 +244,44 @@ class TestTijdenTab : public QObject {
     QCOMPARE(kop->font().pointSize(), 8);
     // The header is the first element of the tab.
     QCOMPARE(frame.layout()->itemAt(0)->widget(), kop);
+  }
+
+  // A long name wraps at 300 pixels instead of widening the panel; the
+  // header keeps its text whole, left-aligned, and the rows below it are not
+  // pushed apart by a header taller than its lines.
+  void lange_kopregel_breekt_om() {
+    zet_nu(op(WOENSDAG, 12, 0));
+    const std::string naam =
+        "Stichting Islamitisch Cultureel Centrum Moskee Al-Fath van Tilburg-Noord en omstreken";
+    zet_cfg({{"methode", "mawaqit"}, {"moskee_naam", naam}});
+    tijden_publiceer(rooster(QStringLiteral("fajr=05:10 dhuhr=13:40")));
+    TijdenTab frame;
+    auto* kop = frame.findChild<QLabel*>(QStringLiteral("kop"));
+    QVERIFY(kop);
+    QCOMPARE(kop->text(), QStringLiteral("Vandaag — ") + QString::fromStdString(naam));
+    frame.layout()->activate();
+    frame.resize(frame.sizeHint());
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QFontMetrics fm(kop->font());
+    QVERIFY(fm.horizontalAdvance(kop->text()) > 400);
+    QVERIFY(kop->wordWrap());
+    QVERIFY(kop->width() <= 300);
+    QCOMPARE(kop->x(), 0);
+    // Exactly the wrapped text's height, which is more than one line.
+    QCOMPARE(kop->height(), kop->heightForWidth(kop->width()));
+    QVERIFY(kop->height() >= 2 * fm.lineSpacing());
+    // The tab is no wider than its widest row or the header.
+    int breedst = kop->width();
+    for (QFrame* rij : frame.findChildren<QFrame*>())
+      if (rij->objectName().startsWith(QLatin1String("rij_"))) breedst = std::max(breedst, rij->sizeHint().width());
+    QCOMPARE(frame.sizeHint().width(), breedst);
+    // A short name stays on one line at its own width.
+    zet_cfg({{"methode", "mawaqit"}, {"moskee_naam", "Al-Fath"}});
+    TijdenTab kort;
+    auto* kort_kop = kort.findChild<QLabel*>(QStringLiteral("kop"));
+    QVERIFY(kort_kop->maximumWidth() < 300);
+    QVERIFY(kort_kop->maximumHeight() < 2 * QFontMetrics(kort_kop->font()).lineSpacing());
   }
 
   // The city, the mosque's name and the time texts are never read as markup.

@@ -68,16 +68,7 @@ QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, i
                          .arg(QLatin1String(kleur), QLatin1String(grond)));
 }
 
-void zet_omgebroken(QLabel* l, const QString& tekst, int breedte) {
-  l->setWordWrap(true);
-  l->setText(tekst);
-  const QMargins m = l->contentsMargins();
-  int nodig = 0;
-  for (const QString& regel : tekst.split(QLatin1Char('\n')))
-    nodig = std::max(nodig, l->fontMetrics().horizontalAdvance(regel));
-  const int w = std::min(breedte, nodig + m.left() + m.right() + 2);
-  l->setFixedWidth(w);
-}
+void zet_omgebroken(QLabel* l, const QString& tekst, int breedte) { tervalo::zet_omgebroken(l, tekst, breedte); }
 
 QLineEdit* maak_invoer(const QString& tekst, int tekens) {
   auto* e = new QLineEdit;

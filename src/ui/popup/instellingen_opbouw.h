@@ -30,7 +30,8 @@ int tekens_breed(int n, int punten);
 QLabel* maak_label(const QString& tekst, const char* kleur, const char* grond, int punten,
                    bool vet = false);
 // Sets a label's text wrapped at `breedte` pixels: the label is as wide as
-// its text on one line, and never wider than `breedte`.
+// its text on one line, never wider than `breedte`, and as tall as its
+// wrapped text (tervalo::zet_omgebroken).
 void zet_omgebroken(QLabel* l, const QString& tekst, int breedte);
 
 // A one-line entry `tekens` characters wide in the input-field style; a click

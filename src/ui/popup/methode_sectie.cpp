@@ -179,10 +179,11 @@ void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
                      " QListWidget::item { border: 0px; padding: 0px; }"
                      " QListWidget::item:selected { background: %3; color: %4; }"
                      " QScrollBar:vertical { background: %4; width: 12px; margin: 0px; border: 0px; }"
-                     " QScrollBar::handle:vertical { background: %4; min-height: 12px; border: 0px; }"
+                     " QScrollBar::handle:vertical { background: %5; min-height: 12px; border: 0px; }"
                      " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: 0px; }"
                      " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: %4; }")
-          .arg(QLatin1String(C_INVOER), QLatin1String(C_WIT), QLatin1String(C_GOUD), QLatin1String(C_BG)));
+          .arg(QLatin1String(C_INVOER), QLatin1String(C_WIT), QLatin1String(C_GOUD), QLatin1String(C_BG),
+               QLatin1String(C_RAND)));
   lijst_->setFixedHeight(4 * QFontMetrics(font(9)).lineSpacing() + 2);
   plaats(moskee_lay, lijst_, 0, 0, true);
 

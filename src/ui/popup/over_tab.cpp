@@ -119,9 +119,9 @@ void OverTab::scheiding(int ruimte, const char* naam) {
 
 void OverTab::toewijding(const QString& t, const char* naam) {
   QLabel* l = tekst(t, C_WIT, theme::font(9), 0, 0, naam);
-  l->setWordWrap(true);
-  l->setMaximumWidth(300);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  zet_omgebroken(l, t, 300);
+  lay_->setAlignment(l, Qt::AlignLeft);
 }
 
 void OverTab::link(const QString& t, const std::string& adres, const char* kleur, const char* actief,

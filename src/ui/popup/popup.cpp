@@ -1,13 +1,11 @@
 #include "ui/popup/popup.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,7 +27,6 @@ namespace {
 using namespace theme;
 
 constexpr int MIN_BREEDTE = 360;
-constexpr int TUSSENRUIMTE = 4;
 constexpr int HERPLAATS_MS = 10;
 
 constexpr std::array<const char*, 3> TAB_IDS = {"tijden", "instellingen", "over"};
@@ -45,11 +42,15 @@ QString tab_stijl(bool gekozen) {
   return gekozen ? stijl(C_GOUD, C_BG2, "padding: 4px;") : stijl(C_GRIJS, C_BG, "padding: 4px;");
 }
 
-// A frame without a border on the ground `grond`.
+// A frame without a border on the ground `grond`. The rule names the frame
+// itself: a rule without a selector would also paint every plain holder
+// inside it, such as those of the method panels, which have a ground of
+// their own.
 QFrame* vorm_frame(QFrame* f, const char* grond, const char* naam) {
   f->setObjectName(QLatin1String(naam));
   f->setFrameShape(QFrame::NoFrame);
-  f->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(grond)));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background: %2; }").arg(QLatin1String(naam), QLatin1String(grond)));
   return f;
 }
 
@@ -74,7 +75,7 @@ PopupVenster::PopupVenster(OverlayVenster* overlay)
   setObjectName(QStringLiteral("popup"));
   setWindowTitle(QString::fromLatin1(POPUP_TITEL));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(C_RAND)));
+  setStyleSheet(QStringLiteral("#popup { background: %1; }").arg(QLatin1String(C_RAND)));
 
   auto* venster_lay = new QVBoxLayout(this);
   venster_lay->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +207,9 @@ void PopupVenster::herplaats_later() {
   QTimer::singleShot(HERPLAATS_MS, this, [this] { veilig("popup plaatsen", [this] { positie_popup(); }); });
 }
 
-// Beside the floating window: aligned with its left edge and 4 pixels above
-// it, or below it when there is no room above; always wholly on the screen.
+// Beside the floating window, on the monitor that holds it: aligned with its
+// left edge and 4 pixels above it, or below it when there is no room above;
+// always wholly on that monitor.
 void PopupVenster::positie_popup() {
   // The requested size once pending layout work is done, at least 360 wide.
   if (QLayout* lay = layout()) lay->activate();
@@ -215,22 +217,8 @@ void PopupVenster::positie_popup() {
   const int pw = std::max(gevraagd.width(), MIN_BREEDTE);
   const int ph = gevraagd.height();
 
-  // The whole screen (the one the floating window is kept on) and the floating window.
-  QScreen* scherm = QGuiApplication::primaryScreen();
-  if (!scherm) return;
-  const QRect sg = scherm->geometry();
-  const int sw = sg.width();
-  const int sh = sg.height();
-  const int ox = overlay_->x();
-  const int oy = overlay_->y();
-  const int oh = overlay_->height();
-
-  const int px = std::max(0, std::min(ox, sw - pw));
-  int py = oy - ph - TUSSENRUIMTE;
-  if (py < 0) py = oy + oh + TUSSENRUIMTE;
-  py = std::max(0, std::min(py, sh - ph));
-
-  setGeometry(px, py, pw, ph);
+  const QPoint p = popup_plek(bureaublad(), QRect(overlay_->pos(), overlay_->size()), QSize(pw, ph));
+  setGeometry(p.x(), p.y(), pw, ph);
 }
 
 }  // namespace tervalo

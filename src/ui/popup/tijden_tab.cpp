@@ -96,7 +96,9 @@ void TijdenTab::vul_tijden_tab() {
   QLabel* kop_label = tekst_label(this, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
                                  theme::font(8), kleuren(C_GRIJS, C_BG2), "kop");
   kop_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  lay->addWidget(kop_label);
+  // A long place or mosque name wraps instead of widening the panel.
+  zet_omgebroken(kop_label, kop_label->text(), 300);
+  lay->addWidget(kop_label, 0, Qt::AlignLeft);
   lay->addSpacing(4);
 
   // The rows. The moments of the schedule's keys come with the day roll-over
