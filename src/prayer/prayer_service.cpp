@@ -49,7 +49,7 @@ bool is_tijd_tekst(const Json& v) {
 
 // The schedule computed on the device: the same settings the service would
 // be sent, read as numbers; anything it could not compute gives nothing.
-Tijden bereken_vandaag(const Json& instellingen, std::optional<Datum> datum) {
+Tijden bereken_op_apparaat(const Json& instellingen, std::optional<Datum> datum) {
   const auto bron = bron_parameters(instellingen);
   if (!bron) return {};
   const Json& lat = instellingen[sleutel::LAT];
@@ -89,7 +89,7 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG})
     if (!instellingen.contains(k)) return {};  // no request
 
-  if (!heeft_gebedsdienst()) return bereken_vandaag(instellingen, datum);
+  if (!heeft_gebedsdienst()) return bereken_op_apparaat(instellingen, datum);
 
   const Json& methode = instellingen[sleutel::METHODE];
   const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
