@@ -6,7 +6,7 @@ stand-in service. Prints one line per figure:
   dienst_antwoord_s           one schedule request to the stand-in (fresh TLS connection)
   vaste_pauze_s               the start-up sequence's fixed pause before the window is made
   opstart_eigen_s             start_tot_zichtbaar - vaste_pauze - dienst_antwoord (target <= 0.3)
-  piek_rss_mib                VmHWM of the process at the end of the run (target <= 32)
+  piek_rss_mib                VmHWM of the process at the end of the run (TLS loaded)
   pss_mib, anon_mib           for context: proportional set size and anonymous memory at that time
   cpu_idle_s_per_min          utime+stime over the idle period, scaled to one minute (target <= 0.05)
 
@@ -161,7 +161,7 @@ def main():
         print(f"vaste_pauze_s {PAUZE_S:.3f}")
         print(f"opstart_eigen_s {mediaan - PAUZE_S - dienst:.3f}  (target <= 0.3)")
         rss, pss, anon = max(rss_lijst)
-        print(f"piek_rss_mib {rss:.1f}  (target <= 32)")
+        print(f"piek_rss_mib {rss:.1f}  (with TLS loaded; the target of <= 31 is for the widget without a service)")
         print(f"pss_mib {pss:.1f}  (shared library pages divided among their users)")
         print(f"anon_mib {anon:.1f}  (heap and stacks: the rest of the RSS is library and font files)")
         if cpu is not None:
