@@ -13,6 +13,7 @@
 #include "core/json_text.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "ui/qt_app.h"
 
 namespace tervalo {
 namespace {
@@ -49,12 +50,7 @@ int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fou
   // The service is asked over Qt Network, which needs an application object;
   // a computed schedule needs none.
   std::unique_ptr<QCoreApplication> app;
-  if (heeft_gebedsdienst()) {
-    static int argc = 1;
-    static char naam[] = "tervalo-widget";
-    static char* argv[] = {naam, nullptr};
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  }
+  if (heeft_gebedsdienst()) app = maak_kern_app();
   // Without a date the request is today's, exactly as start-up asks for it.
   const Tijden tijden = fetch_tijden(datum);
   if (tijden.empty()) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
+#include "prayer/fetch.h"
 #include "prayer/prayer_service.h"
 #include "reminders/herinnering_lus.h"
 #include "ui/overlay.h"
@@ -60,31 +60,29 @@ int start_programma() {
   }
 
   // Today's schedule, empty on failure: the reminder thread tries again. The
-  // service is asked over Qt Network, which needs the application; while the
-  // exchange runs on the network thread this thread loads the fonts and the
-  // style. The times computed on the device need neither, and all of the
-  // GUI's set-up is then done in the pause below.
+  // service is asked over Qt Network, which needs an application object but
+  // not the windows' one: a bare one lets the first exchange go out at once
+  // instead of after the X connection and the platform plugin. It goes, with
+  // the network thread, before the windows' application is made: Qt has one
+  // application object at a time, and no Qt thread may run without one. The
+  // times computed on the device need neither.
   const Datum datum = vandaag();
-  std::unique_ptr<TervaloApp> app;
   if (heeft_gebedsdienst()) {
-    app = maak_app();
-    auto eerste = std::async(std::launch::async, [] { return fetch_tijden(); });
-    bereid_overlay_voor();
-    tijden_publiceer(eerste.get(), datum);
+    const auto kern = maak_kern_app();
+    tijden_publiceer(fetch_tijden(), datum);
+    stop_netwerk();
   } else {
     tijden_publiceer(fetch_tijden(), datum);
   }
 
+  // Half a second before the window appears, so a desktop that starts many
+  // programs at login has settled. The GUI's set-up (the X connection, the
+  // fonts, the style) is done meanwhile; no window exists before it ends.
+  const auto einde_pauze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  const auto app = maak_app();
   // After each pass the reminder thread has the floating window refreshed.
   start_herinneringen([] { update_overlay(); });
-
-  // Half a second before the window appears, so a desktop that starts many
-  // programs at login has settled. No window exists before it ends.
-  const auto einde_pauze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  if (!app) {
-    app = maak_app();
-    bereid_overlay_voor();
-  }
+  bereid_overlay_voor();
   std::this_thread::sleep_until(einde_pauze);
 
   return start_overlay(verbind_afsluiten);

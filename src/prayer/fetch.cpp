@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "core/json_text.h"
 
@@ -272,18 +273,34 @@ class Netwerk : public QObject {
   std::map<QString, QNetworkAccessManager*> managers_;
 };
 
-// The network thread and its object, made at the first exchange and kept for
-// the life of the process (which ends with _Exit: nothing to tear down).
-Netwerk* netwerk() {
-  static Netwerk* const n = [] {
-    auto* draad = new QThread;
-    draad->setObjectName(QStringLiteral("tervalo-netwerk"));
-    auto* obj = new Netwerk;
-    obj->moveToThread(draad);
-    draad->start();
-    return obj;
-  }();
-  return n;
+// The network thread and its object, made at the first exchange and kept
+// until stop_netwerk (the process ends with _Exit: nothing else tears it
+// down). The mutex covers making, posting to and ending them.
+struct NetwerkDraad {
+  std::mutex mutex;
+  QThread* draad = nullptr;
+  Netwerk* obj = nullptr;
+};
+
+NetwerkDraad& netwerk_draad() {
+  static NetwerkDraad d;
+  return d;
+}
+
+// Posts f to the network object, made first if need be; false if Qt refused it.
+template <class F>
+bool post_naar_netwerk(F&& f) {
+  NetwerkDraad& d = netwerk_draad();
+  std::lock_guard<std::mutex> hold(d.mutex);
+  if (d.obj == nullptr) {
+    d.draad = new QThread;
+    d.draad->setObjectName(QStringLiteral("tervalo-netwerk"));
+    d.obj = new Netwerk;
+    d.obj->moveToThread(d.draad);
+    d.draad->start();
+  }
+  Netwerk* n = d.obj;
+  return QMetaObject::invokeMethod(n, [n, f = std::forward<F>(f)] { f(*n); }, Qt::QueuedConnection);
 }
 
 std::optional<std::pair<QByteArray, QByteArray>> kopregel(const std::string& h) {
@@ -335,12 +352,18 @@ Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
   v.timeout_ms = static_cast<int>(s * 1000);
   v.extra_ca = QString::fromStdString(adres.extra_ca);
 
+  // Only the exchange holds the promise: should it be dropped unanswered,
+  // the wait below ends.
   auto belofte = std::make_shared<std::promise<Uitslag>>();
   auto toekomst = belofte->get_future();
-  Netwerk* n = netwerk();
-  if (!QMetaObject::invokeMethod(n, [n, v, belofte] { n->haal(v, belofte); }, Qt::QueuedConnection))
+  if (!post_naar_netwerk([v, belofte = std::move(belofte)](Netwerk& n) { n.haal(v, belofte); }))
     return {{{}, FetchFout::netwerk}, 0};
-  return toekomst.get();
+  try {
+    return toekomst.get();
+  } catch (const std::future_error&) {
+    // The network thread ended with this exchange still under way.
+    return {{{}, FetchFout::netwerk}, 0};
+  }
 }
 
 std::string fout_tekst(FetchFout f, const DienstAdres& adres, int qt_code) {
@@ -383,6 +406,22 @@ void meld(const std::string& url, const std::string& wat) {
 }
 
 }  // namespace
+
+void stop_netwerk() {
+  NetwerkDraad& d = netwerk_draad();
+  std::lock_guard<std::mutex> hold(d.mutex);
+  if (d.obj == nullptr) return;
+  // The managers go with the object, on their own thread, and with them
+  // their connections and Qt's thread for HTTP; an exchange still under way
+  // ends as a failure.
+  Netwerk* obj = d.obj;
+  QMetaObject::invokeMethod(obj, [obj] { delete obj; }, Qt::BlockingQueuedConnection);
+  d.draad->quit();
+  d.draad->wait();
+  delete d.draad;
+  d.draad = nullptr;
+  d.obj = nullptr;
+}
 
 FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
                       const std::vector<std::string>& headers) {

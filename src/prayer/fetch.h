@@ -1,9 +1,10 @@
 #pragma once
 // Fetching for both web clients: one HTTPS GET at a time per calling thread,
 // over Qt Network. The exchanges run on one network thread of their own,
-// started at the first exchange; a call posts its request there and blocks
-// its own thread until the answer is in. The calling thread's event loop (the
-// GUI thread's too) never runs meanwhile. A QCoreApplication must exist.
+// started at the first exchange (and again after stop_netwerk); a call posts
+// its request there and blocks its own thread until the answer is in. The
+// calling thread's event loop (the GUI thread's too) never runs meanwhile. A
+// QCoreApplication must exist.
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,12 @@ struct FetchAntwoord {
 // standard error. Blocks the calling thread; safe on any thread.
 FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
                       const std::vector<std::string>& headers = {});
+
+// Ends the network thread with its connections, after it has finished what it
+// was doing; an exchange still waiting for its answer fails. The next exchange
+// starts a new one. For the moment before the application object goes: no Qt
+// thread may run without one.
+void stop_netwerk();
 
 // fetch_body, then the body read as JSON; nothing on any failure or for a body
 // that is not JSON (which gets its line on standard error as well).

@@ -24,13 +24,23 @@ void zet_gui_omgeving() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
+namespace {
+
+// Qt keeps a reference to argc and the argv pointers for the application's life.
+int app_argc = 1;
+char app_naam[] = "tervalo-widget";
+char* app_argv[] = {app_naam, nullptr};
+
+}  // namespace
+
 std::unique_ptr<TervaloApp> maak_app() {
-  static int argc = 1;
-  static char naam[] = "tervalo-widget";
-  static char* argv[] = {naam, nullptr};
-  auto app = std::make_unique<TervaloApp>(argc, argv);
+  auto app = std::make_unique<TervaloApp>(app_argc, app_argv);
   app->setQuitOnLastWindowClosed(false);  // the panel closing never ends the program
   return app;
+}
+
+std::unique_ptr<QCoreApplication> maak_kern_app() {
+  return std::make_unique<QCoreApplication>(app_argc, app_argv);
 }
 
 bool x_display_bereikbaar(std::string& reden) {

@@ -41,6 +41,11 @@ void zet_gui_omgeving();
 // reachable (x_display_bereikbaar), or Qt aborts.
 std::unique_ptr<TervaloApp> maak_app();
 
+// The bare application object Qt Network needs where no window is shown: the
+// command line's schedule, and the first exchange at start-up, before the
+// application of the windows (one application object at a time).
+std::unique_ptr<QCoreApplication> maak_kern_app();
+
 // Whether an X display can be opened (with libxcb, loaded at run time so that
 // no X library is linked for it). On failure `reden` says why.
 bool x_display_bereikbaar(std::string& reden);

@@ -420,3 +420,29 @@ TEST_F(Fetch, CallsFromOtherThreadsAtOnce) {
   }
   EXPECT_EQ(s.requests("/search").size(), plaatsen.size());
 }
+
+TEST_F(Fetch, NetworkThreadEndsAndTheNextExchangeStartsANewOne) {
+  s.set_rule("salaat", {{"body", "[]"}});
+  const std::string url = s.base_url() + "/api/v1/salaat";
+  ASSERT_TRUE(fetch_body(url, adres_van(s)).gelukt());
+  stop_netwerk();
+  stop_netwerk();  // no thread: nothing to do
+  const auto na = fetch_body(url, adres_van(s));
+  ASSERT_TRUE(na.gelukt());
+  EXPECT_EQ(na.body, "[]");
+
+  // An exchange still waiting for its answer when the thread ends fails at
+  // once instead of waiting for ever.
+  s.set_rule("salaat", {{"delay", 3.0}, {"body", "[]"}});
+  s.clear_requests();
+  FetchAntwoord onderweg;
+  std::thread vrager([&] { onderweg = fetch_body(url, adres_van(s, 10)); });
+  ASSERT_TRUE(s.wait_for_requests(1, "/api/v1/salaat"));
+  {
+    Stopwatch tijd("ending the thread during an exchange");
+    stop_netwerk();
+    vrager.join();
+  }
+  EXPECT_FALSE(onderweg.gelukt());
+  EXPECT_TRUE(fetch_body(s.base_url() + "/search?q=Tilburg", adres_van(s)).gelukt());
+}
