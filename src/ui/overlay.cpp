@@ -99,6 +99,26 @@ OverlayVenster::OverlayVenster()
           [this] { veilig("de verversing van het zwevende venster", [this] { overlay_tick(); }); });
   tick_->start(EERSTE_TICK_MS);
 
+  // Monitors plugged in, unplugged or rearranged while the program runs: once
+  // the changes of one rearrangement are all in, the window goes to its place
+  // on the desktop as it now is.
+  monitorwissel_ = new QTimer(this);
+  monitorwissel_->setSingleShot(true);
+  monitorwissel_->setInterval(0);
+  connect(monitorwissel_, &QTimer::timeout, this,
+          [this] { veilig("het volgen van de monitoren", [this] { volg_monitoren(); }); });
+  const auto volg_scherm = [this](QScreen* scherm) {
+    connect(scherm, &QScreen::geometryChanged, monitorwissel_, qOverload<>(&QTimer::start));
+  };
+  for (QScreen* scherm : QGuiApplication::screens()) volg_scherm(scherm);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, volg_scherm](QScreen* scherm) {
+    volg_scherm(scherm);
+    monitorwissel_->start();
+  });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, monitorwissel_, qOverload<>(&QTimer::start));
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, monitorwissel_,
+          qOverload<>(&QTimer::start));
+
   installeer_poster();
 }
 
@@ -155,6 +175,13 @@ void OverlayVenster::herplaats() {
   if (h == 0) h = sizeHint().height();
   const auto [x, y] = bereken_overlay_xy(w, h);
   move(x, y);
+}
+
+void OverlayVenster::volg_monitoren() {
+  // A drag under way is held on a monitor at its next step already.
+  if (drag_.ingedrukt && drag_.moved) return;
+  herplaats();
+  if (popup_) popup_->herplaats_later();
 }
 
 // After a text change the window takes its text's requested size. In the

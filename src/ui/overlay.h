@@ -47,7 +47,9 @@ class OverlayVenster : public QWidget {
   void update_overlay();
   // Moves the window, its size kept, to its place: the saved position held on
   // the nearest monitor, or the default place at the bottom right of the
-  // primary monitor when none is saved.
+  // primary monitor when none is saved. Done by itself as well whenever
+  // monitors are plugged in, unplugged or rearranged while it is shown (the
+  // popup then follows); the saved position is never changed by that.
   void herplaats();
 
   // Opens the popup beside the window when none is open, else closes it.
@@ -78,6 +80,7 @@ class OverlayVenster : public QWidget {
   void installeer_poster();
 
   void overlay_tick();
+  void volg_monitoren();
   std::pair<int, int> bereken_overlay_xy(int w, int h) const;
   void volg_tekstgrootte();
 
@@ -87,6 +90,7 @@ class OverlayVenster : public QWidget {
 
   QLabel* label_ = nullptr;
   QTimer* tick_ = nullptr;
+  QTimer* monitorwissel_ = nullptr;  // one re-placement after a burst of monitor changes
   QPointer<PopupVenster> popup_;
   Drag drag_;
   double laatste_tick_ = 0.0;  // wall clock of the previous tick; 0: none yet

@@ -1,6 +1,7 @@
 """Two monitors side by side, of different heights, on one X screen (Xvfb with RandR monitors):
 the default place on the primary monitor, dragging onto the other one, a saved place that lies on
-no monitor any more, and the panel on the monitor of the floating window."""
+no monitor any more, a monitor unplugged and plugged in again while the program runs, and the panel
+on the monitor of the floating window."""
 
 import json
 import os
@@ -71,6 +72,26 @@ class TweeMonitoren(unittest.TestCase):
             self.assertTrue(binnen(geo, RECHTS), geo)
             time.sleep(1)
             self.assertEqual(s.config_bytes(), tekst, "the file was rewritten")
+
+    def test_monitor_weg_en_terug_terwijl_het_draait(self):
+        tekst = config_tekst({"positie_x": 1930, "positie_y": 900})
+        with self.sessie("monitoren-wissel", "links", config=tekst) as s:
+            wid = s.overlay()
+            x, y, w, h = s.geometrie(wid)
+            self.assertEqual((x, y), (1930, 900))
+            s.klik(x + 5, y + 5)
+            paneel = s.popup()
+            # the right monitor is unplugged: both windows onto the one that is left
+            s.x("xrandr", "--delmonitor", "rechts")
+            wacht_tot(lambda: binnen(s.geometrie(wid), LINKS), wat="the window on the left monitor")
+            self.assertEqual(s.geometrie(wid)[:2], (1920 - w, 900))
+            wacht_tot(lambda: binnen(s.geometrie(paneel), LINKS), wat="the panel on the left monitor")
+            # plugged in again: back at the saved place, which was never rewritten
+            rx, ry, rw, rh = RECHTS
+            s.x("xrandr", "--setmonitor", "rechts",
+                f"{rw}/{rw * 254 // 960}x{rh}/{rh * 254 // 960}+{rx}+{ry}", "none")
+            wacht_tot(lambda: s.geometrie(wid)[:2] == (1930, 900), wat="the window back at its place")
+            self.assertEqual(s.config_bytes(), tekst)
 
     def test_paneel_op_de_monitor_van_het_venster(self):
         tekst = config_tekst({"positie_x": 1930, "positie_y": 900})
