@@ -52,6 +52,7 @@ struct Uitwisseling {
   int omleidingen = 0;
   std::string body;
   bool te_groot = false;
+  bool mislukt = false;  // a handler failed (out of memory): the exchange was aborted
   QList<QSslError> ssl_fouten;
   bool beantwoord = false;
 };
@@ -109,6 +110,7 @@ FetchFout tls_soort(const QList<QSslError>& fouten) {
 }
 
 FetchFout soort(const QNetworkReply& reply, const Uitwisseling& u) {
+  if (u.mislukt) return FetchFout::netwerk;
   if (u.te_groot) return FetchFout::te_groot;
   const QNetworkReply::NetworkError e = reply.error();
   switch (e) {
@@ -152,15 +154,18 @@ std::optional<QUrl> omleiding(const QNetworkReply& reply) {
 class Netwerk : public QObject {
  public:
   void haal(const Verzoek& v, const Belofte& belofte) {
-    auto u = std::make_shared<Uitwisseling>();
-    u->verzoek = v;
-    u->belofte = belofte;
+    std::shared_ptr<Uitwisseling> u;
     try {
+      u = std::make_shared<Uitwisseling>();
+      u->verzoek = v;
+      u->belofte = belofte;
       if (!v.extra_ca.isEmpty()) u->extra = extra_configuratie(v.extra_ca);
       u->met_extra = u->extra.has_value();
       stuur(u);
-    } catch (const std::exception&) {
-      beantwoord(*u, {{{}, FetchFout::netwerk}, 0});
+    } catch (...) {
+      // With no exchange made at all the promise goes unanswered, which ends
+      // the caller's wait as well.
+      if (u && u->belofte) beantwoord(*u, {{{}, FetchFout::netwerk}, 0});
     }
   }
 
@@ -188,7 +193,7 @@ class Netwerk : public QObject {
   // to https, whatever the origin's scheme.
   void klaar(QNetworkReply* reply, const std::shared_ptr<Uitwisseling>& u) {
     reply->deleteLater();
-    if (!u->te_groot && reply->isOpen()) lees(reply, *u);
+    if (!u->te_groot && !u->mislukt && reply->isOpen()) lees(reply, *u);
     Uitslag uitslag;
     uitslag.antwoord.fout = soort(*reply, *u);
     if (uitslag.antwoord.fout == FetchFout::tls_niet_vertrouwd && u->met_extra) {
@@ -235,15 +240,28 @@ class Netwerk : public QObject {
     if (u->met_extra) r.setSslConfiguration(*u->extra);
 
     QNetworkReply* reply = manager(u->met_extra ? v.extra_ca : QString())->get(r);
+    // No exception leaves a handler into the event loop, whichever
+    // application object runs it.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, u] {
-      if (!u->te_groot) lees(reply, *u);
+      try {
+        if (!u->te_groot && !u->mislukt) lees(reply, *u);
+      } catch (...) {
+        u->mislukt = true;
+        u->body.clear();
+        reply->abort();  // emits finished at once
+      }
     });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [u](const QList<QSslError>& fouten) { u->ssl_fouten += fouten; });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [u](const QList<QSslError>& fouten) {
+      try {
+        u->ssl_fouten += fouten;
+      } catch (...) {
+        u->mislukt = true;  // the handshake fails all the same
+      }
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, u] {
       try {
         klaar(reply, u);
-      } catch (const std::exception&) {
+      } catch (...) {
         beantwoord(*u, {{{}, FetchFout::netwerk}, 0});
       }
     });
