@@ -11,14 +11,13 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Sessie, artifacts_dir, config_tekst, wacht_tot  # noqa: E402
-from test_settings import C_BG, C_GOUD, Popup  # noqa: E402
+from test_settings import C_BG, C_GOUD, open_instellingen  # noqa: E402
 
 BRON = os.environ.get("TERVALO_SOURCE_DIR") or os.path.dirname(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -182,7 +181,7 @@ class Installatie(unittest.TestCase):
             s.prog = commando
             s.config_pad = self.config
             s.start_programma()
-            overlay = s.overlay()
+            s.overlay()
             s.screenshot("installatie-gestart")
 
             # The autostart entry names the program at its real place, not the link.
@@ -193,14 +192,7 @@ class Installatie(unittest.TestCase):
             # A save writes config.json into the program directory (no times can be fetched here:
             # check the file, not the status line).
             self.assertIsNone(s.config_bytes())
-            ox, oy, ow, oh = s.geometrie(overlay)
-            s.klik(ox + ow // 2, oy + oh // 2)
-            p = Popup(s)
-            hoogte = p.h
-            s.klik(*p.tab_label(1))
-            wacht_tot(lambda: s.geometrie(p.wid)[3] != hoogte, wat="popup resized for the settings tab")
-            time.sleep(0.3)
-            p = Popup(s)
+            p = open_instellingen(s)
             s.klik(*p.opslaan_knop())
             wacht_tot(lambda: s.config_bytes() == config_tekst(), timeout=30, wat="config.json after the save")
             self.assertFalse(os.path.exists(os.path.join(s.prog_dir, "config.json")))

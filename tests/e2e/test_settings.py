@@ -120,23 +120,24 @@ class Popup:
         return self.x + (x0 + 8 if dx is None else x1 + dx), self.y + (y0 + y1) // 2
 
 
+def open_instellingen(s):
+    """Opens the popup when needed and shows the settings tab; gives the placed popup."""
+    if not s.zoek_vensters("tervalo-popup") or not any(s.zichtbaar(w) for w in s.zoek_vensters("tervalo-popup")):
+        ox, oy, ow, oh = s.geometrie(s.overlay())
+        s.klik(ox + ow // 2, oy + oh // 2)
+    p = Popup(s)
+    hoogte = p.h
+    s.klik(*p.tab_label(1))
+    wacht_tot(lambda: s.geometrie(p.wid)[3] != hoogte, wat="popup resized for the settings tab")
+    time.sleep(0.3)
+    return Popup(s)
+
+
 def query(v):
     return dict(parse_qsl(v["query"], keep_blank_values=True))
 
 
 class InstellingenOpX11(unittest.TestCase):
-
-    def open_instellingen(self, s):
-        """Opens the popup when needed and shows the settings tab; gives the placed popup."""
-        if not s.zoek_vensters("tervalo-popup") or not any(s.zichtbaar(w) for w in s.zoek_vensters("tervalo-popup")):
-            ox, oy, ow, oh = s.geometrie(s.overlay())
-            s.klik(ox + ow // 2, oy + oh // 2)
-        p = Popup(s)
-        hoogte = p.h
-        s.klik(*p.tab_label(1))
-        wacht_tot(lambda: s.geometrie(p.wid)[3] != hoogte, wat="popup resized for the settings tab")
-        time.sleep(0.2)
-        return Popup(s)
 
     def wacht_op_groei(self, s, p):
         wacht_tot(lambda: s.geometrie(p.wid)[3] > p.h, wat="popup grew for the method panel")
@@ -161,7 +162,7 @@ class InstellingenOpX11(unittest.TestCase):
             s.popup()
             time.sleep(0.3)
             tijden_voor = Popup(s)  # the times tab without a schedule
-            p = self.open_instellingen(s)
+            p = open_instellingen(s)
             s.screenshot("instellingen-zarvo", p.wid)
             velden = p.invoervelden()
             self.assertEqual(len(velden), 3, velden)  # city, latitude, longitude
@@ -209,7 +210,7 @@ class InstellingenOpX11(unittest.TestCase):
 
             # Mawaqit: the search panel appears under the choices; a typed name searches, a click
             # on a row chooses the mosque and fetches its Jumu'ah time.
-            p = self.open_instellingen(s)
+            p = open_instellingen(s)
             radios = p.radio_rij(p.invoervelden()[2][3] + 4)
             s.klik(*radios[3])
             p = self.wacht_op_groei(s, p)
@@ -244,7 +245,7 @@ class InstellingenOpX11(unittest.TestCase):
                              "source=mawaqit&lat=51.5719&lng=4.7683&mosque=al-fadjr-tilburg")
 
             # Custom: the angles panel takes the mosque panel's place. Not saved.
-            p = self.open_instellingen(s)
+            p = open_instellingen(s)
             radios = p.radio_rij(p.invoervelden()[2][3] + 4)
             hoogte_mawaqit = p.h
             s.klik(*radios[4])
@@ -269,7 +270,7 @@ class InstellingenOpX11(unittest.TestCase):
         with Sessie("instellingen-komma", scherm=(1024, 768), config={"stad": "Tilburg"}) as s:
             s.overlay()
             wacht_tot(lambda: any(v["path"] == "/api/v1/salaat" for v in s.verzoeken()), wat="start-up fetch")
-            p = self.open_instellingen(s)
+            p = open_instellingen(s)
             stad, lat, lng = p.invoervelden()
             self.typ_in(s, p, stad, "Zoetermeer")
             self.typ_in(s, p, lat, "52,06")
