@@ -1,0 +1,77 @@
+#pragma once
+// Mosque timetables: a folder per mosque, named by its slug, holding moskee.json
+// (the details, as the service gives them) and one or more CSV timetables as a
+// volunteer exports them from a spreadsheet. Read into an immutable set that
+// any number of threads may use at once. No Qt.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/klok.h"
+#include "core/state.h"
+
+namespace tervalo {
+
+// One problem in a mosque folder, shown as "pad:regel: reden" (Dutch), or
+// "pad: reden" when it belongs to no line (regel 0).
+struct Probleem {
+  std::filesystem::path pad;
+  int regel = 0;
+  std::string reden;
+  std::string tekst() const;
+};
+
+// One mosque: its details and its days.
+class Moskee {
+ public:
+  const std::string& slug() const;
+  // moskee.json as written (members in their order; unknown members kept).
+  const Json& details() const;
+  // The search item: slug, name, label, city (the members present).
+  Json item() const;
+  // The row of that date as a day schedule (fajr, sunrise when given, dhuhr,
+  // asr, maghrib, isha; each "HH:MM"); empty for a date without a row.
+  Tijden dag(const Datum& d) const;
+  // First and last date covered; nothing when the tables hold no rows.
+  std::optional<Datum> eerste() const;
+  std::optional<Datum> laatste() const;
+  // Implementation-defined representation below.
+  struct Data;
+  explicit Moskee(std::shared_ptr<const Data> data);
+ private:
+  std::shared_ptr<const Data> data_;
+};
+
+// The mosques found in one or more folders, and the problems met on the way.
+struct MoskeeSet {
+  std::vector<Moskee> moskeeen;      // ordered by slug
+  std::vector<Probleem> problemen;   // in the order met
+  // The mosque with that slug, or null.
+  const Moskee* vind(std::string_view slug) const;
+  // Search over name, label and city, folded (case and accents ignored,
+  // punctuation as a space): every word of the query must occur; matches at
+  // the start of a word first, then by name. At most `max` results.
+  std::vector<const Moskee*> zoek(std::string_view zoekterm, size_t max = 50) const;
+};
+
+// Reads every mosque folder in `mappen` (each a folder of slug folders); a slug
+// found in an earlier folder wins. A mosque with any problem is left out, unless
+// `vorige` holds a version of it: then that version stays (a reload with a broken
+// file keeps serving what worked). Never throws for what is in the files.
+MoskeeSet lees_moskeeen(const std::vector<std::filesystem::path>& mappen,
+                        const MoskeeSet* vorige = nullptr);
+
+// A stamp of the folders' contents (names, sizes, change times), to tell
+// whether anything changed since the last read.
+std::uint64_t stempel(const std::vector<std::filesystem::path>& mappen);
+
+// The check listing: one line per mosque (slug, name, city, first and last
+// date, Friday time) and one per problem "pad:regel: reden".
+std::string controle_tekst(const MoskeeSet& set);
+
+}  // namespace tervalo
