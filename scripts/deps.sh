@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
   desktop-file-utils librsvg2-bin
   faketime
+  libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
+  ccache
 )
 # Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev).
 PACKAGES+=("$@")
