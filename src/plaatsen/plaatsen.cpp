@@ -4,13 +4,13 @@
 #include "plaatsen/plaatsen.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
-#include <set>
+#include <malloc.h>
 #include <unordered_map>
 #include <vector>
 
@@ -186,9 +186,8 @@ Gazetteer lees_gazetteer() {
 // ships for its translations (keyed by the place's geonames id): read at the
 // first search by name, not for the nearest place.
 struct Bijnamen {
-  Tekstrij gevouwen;
-  std::vector<uint32_t> plaats;   // of gevouwen[i]
-  std::vector<uint32_t> op_naam;  // indices into gevouwen, sorted by it
+  Tekstrij gevouwen;            // sorted, the most inhabitants first within one name
+  std::vector<uint32_t> plaats;  // of gevouwen[i]
   // Dutch names of countries and provinces, folded: "NL" -> "nederland",
   // "NL.06" -> "noord brabant".
   std::unordered_map<std::string, std::string> gebied;
@@ -215,38 +214,58 @@ std::string veld(GeonamesCity* stad, gsize nr) {
 
 Bijnamen lees_bijnamen(const Gazetteer& g) {
   Bijnamen b;
-  std::unordered_map<std::string, uint32_t> op_id;
+  // The library's index of each geonames id, sorted by id.
+  std::vector<std::pair<uint32_t, uint32_t>> op_id;
   op_id.reserve(g.namen.size());
   for (uint32_t i = 0; i < g.namen.size(); ++i) {
     GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
     if (!stad) continue;
-    if (std::string id = veld(stad, 0); !id.empty()) op_id.emplace(std::move(id), i);
+    const std::string id = veld(stad, 0);
     geonames_city_free(stad);
+    uint32_t nr = 0;
+    const auto [eind, fout] = std::from_chars(id.data(), id.data() + id.size(), nr);
+    if (fout == std::errc{} && eind == id.data() + id.size()) op_id.emplace_back(nr, i);
   }
-  std::set<std::pair<uint32_t, std::string>> gezien;
+  std::sort(op_id.begin(), op_id.end());
+
+  Tekstrij ruw;
+  std::vector<uint32_t> plaats;
   for (const char* taal : TALEN) {
     const auto pad = std::filesystem::path(TAALMAP) / taal / "LC_MESSAGES" / "geonames.mo";
     for (auto& [sleutel, vertaling] : lees_mo(pad)) {
       std::string gevouwen = vouw(vertaling);
       if (gevouwen.empty()) continue;
-      if (const auto it = op_id.find(sleutel); it != op_id.end()) {
-        const uint32_t i = it->second;
-        if (gevouwen == g.gevouwen[i] || !gezien.emplace(i, gevouwen).second) continue;
-        b.gevouwen.voeg_toe(gevouwen);
-        b.plaats.push_back(i);
-      } else if (taal == TALEN[0] && !sleutel.empty() && !std::isdigit(static_cast<unsigned char>(sleutel[0]))) {
-        b.gebied.emplace(sleutel, std::move(gevouwen));
+      uint32_t nr = 0;
+      const auto [eind, fout] = std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
+      if (fout == std::errc{} && eind == sleutel.data() + sleutel.size()) {
+        const auto it = std::lower_bound(op_id.begin(), op_id.end(), std::make_pair(nr, 0u));
+        if (it == op_id.end() || it->first != nr || gevouwen == g.gevouwen[it->second]) continue;
+        ruw.voeg_toe(gevouwen);
+        plaats.push_back(it->second);
+      } else if (taal == TALEN[0]) {
+        b.gebied.emplace(std::move(sleutel), std::move(gevouwen));
       }
     }
   }
-  b.gevouwen.tekens.shrink_to_fit();
-  b.plaats.shrink_to_fit();
-  b.op_naam.resize(b.plaats.size());
-  std::iota(b.op_naam.begin(), b.op_naam.end(), 0u);
-  std::sort(b.op_naam.begin(), b.op_naam.end(), [&](uint32_t l, uint32_t r) {
-    if (const auto c = b.gevouwen[l].compare(b.gevouwen[r]); c != 0) return c < 0;
-    return g.inwoners[b.plaats[l]] > g.inwoners[b.plaats[r]];
+  // Sorted by name, the most inhabitants first; one entry for a name that
+  // several languages share.
+  std::vector<uint32_t> volgorde(plaats.size());
+  std::iota(volgorde.begin(), volgorde.end(), 0u);
+  std::sort(volgorde.begin(), volgorde.end(), [&](uint32_t l, uint32_t r) {
+    if (const auto c = ruw[l].compare(ruw[r]); c != 0) return c < 0;
+    if (g.inwoners[plaats[l]] != g.inwoners[plaats[r]])
+      return g.inwoners[plaats[l]] > g.inwoners[plaats[r]];
+    return plaats[l] < plaats[r];
   });
+  for (size_t k = 0; k < volgorde.size(); ++k) {
+    const uint32_t i = volgorde[k];
+    if (k > 0 && plaats[volgorde[k - 1]] == plaats[i] && ruw[volgorde[k - 1]] == ruw[i]) continue;
+    b.gevouwen.voeg_toe(ruw[i]);
+    b.plaats.push_back(plaats[i]);
+  }
+  b.gevouwen.tekens.shrink_to_fit();
+  b.gevouwen.begin.shrink_to_fit();
+  b.plaats.shrink_to_fit();
   return b;
 }
 
@@ -262,6 +281,8 @@ const Gazetteer& gazetteer() {
     } catch (...) {
       g = Gazetteer{};
     }
+    // Give back to the system what reading left free on the heap.
+    malloc_trim(0);
     g_gazetteer = &g;
   });
   return *g_gazetteer;
@@ -278,6 +299,7 @@ const Bijnamen& bijnamen(const Gazetteer& g) {
     } catch (...) {
       b = Bijnamen{};
     }
+    malloc_trim(0);
     g_bijnamen = &b;
   });
   return *g_bijnamen;
@@ -360,11 +382,17 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
                                     [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
          it != g.op_naam.end() && g.gevouwen[*it] == sleutel; ++it)
       kandidaten.push_back(*it);
-    for (auto it = std::lower_bound(b.op_naam.begin(), b.op_naam.end(), std::string_view(sleutel),
-                                    [&](uint32_t i, std::string_view s) { return b.gevouwen[i] < s; });
-         it != b.op_naam.end() && b.gevouwen[*it] == sleutel; ++it)
-      if (std::find(kandidaten.begin(), kandidaten.end(), b.plaats[*it]) == kandidaten.end())
-        kandidaten.push_back(b.plaats[*it]);
+    size_t laag = 0, hoog = b.plaats.size();
+    while (laag < hoog) {
+      const size_t midden = (laag + hoog) / 2;
+      if (b.gevouwen[midden] < sleutel)
+        laag = midden + 1;
+      else
+        hoog = midden;
+    }
+    for (size_t k = laag; k < b.plaats.size() && b.gevouwen[k] == sleutel; ++k)
+      if (std::find(kandidaten.begin(), kandidaten.end(), b.plaats[k]) == kandidaten.end())
+        kandidaten.push_back(b.plaats[k]);
     if (kandidaten.empty()) {
       if (const auto i = vraag_bibliotheek(sleutel, g)) return g.plaats(*i);
       return std::nullopt;
@@ -372,8 +400,9 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
     // The country or province after the name decides between places of one
     // name; otherwise the order above.
     uint32_t beste = kandidaten.front();
+    if (delen.empty() || kandidaten.size() == 1) return g.plaats(beste);
     int beste_score = past_bij(beste, delen, b);
-    for (size_t k = 1; k < kandidaten.size() && !delen.empty(); ++k) {
+    for (size_t k = 1; k < kandidaten.size(); ++k) {
       const int score = past_bij(kandidaten[k], delen, b);
       if (score > beste_score) {
         beste = kandidaten[k];
