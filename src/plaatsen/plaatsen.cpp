@@ -1,4 +1,6 @@
 // geonames.h first: it brings in GIO, whose `signals` must not meet Qt's macro.
+// Only its declarations are used: the library itself is opened at first use.
+#include <dlfcn.h>
 #include <geonames.h>
 
 #include "plaatsen/plaatsen.h"
@@ -7,9 +9,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
+#include <type_traits>
 #include <malloc.h>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +25,67 @@ namespace tervalo {
 namespace {
 
 constexpr double GRAAD = M_PI / 180.0;
+
+// The functions of libgeonames and of the GLib it brings, opened at the
+// first use: a program that links this library loads neither at start-up, and
+// without libgeonames the gazetteer is empty.
+struct Bibliotheek {
+  decltype(&geonames_get_n_cities) get_n_cities;
+  decltype(&geonames_get_city) get_city;
+  decltype(&geonames_city_free) city_free;
+  decltype(&geonames_city_get_name) city_get_name;
+  decltype(&geonames_city_get_state) city_get_state;
+  decltype(&geonames_city_get_country) city_get_country;
+  decltype(&geonames_city_get_timezone) city_get_timezone;
+  decltype(&geonames_city_get_latitude) city_get_latitude;
+  decltype(&geonames_city_get_longitude) city_get_longitude;
+  decltype(&geonames_city_get_population) city_get_population;
+  decltype(&geonames_query_cities_sync) query_cities_sync;
+  decltype(&g_variant_get_type_string) variant_get_type_string;
+  decltype(&g_variant_get_child_value) variant_get_child_value;
+  decltype(&g_variant_get_string) variant_get_string;
+  decltype(&g_variant_unref) variant_unref;
+  decltype(&g_error_free) error_free;
+  decltype(&g_free) free;
+  decltype(&g_utf8_validate) utf8_validate;
+};
+
+constexpr const char* BIBLIOTHEEK = "libgeonames.so.0";
+
+std::optional<Bibliotheek> open_bibliotheek() {
+  void* h = dlopen(BIBLIOTHEEK, RTLD_NOW | RTLD_LOCAL);
+  if (!h) return std::nullopt;
+  Bibliotheek b{};
+  bool compleet = true;
+  auto zoek = [&](auto& functie, const char* naam) {
+    functie = reinterpret_cast<std::remove_reference_t<decltype(functie)>>(dlsym(h, naam));
+    compleet = compleet && functie;
+  };
+  zoek(b.get_n_cities, "geonames_get_n_cities");
+  zoek(b.get_city, "geonames_get_city");
+  zoek(b.city_free, "geonames_city_free");
+  zoek(b.city_get_name, "geonames_city_get_name");
+  zoek(b.city_get_state, "geonames_city_get_state");
+  zoek(b.city_get_country, "geonames_city_get_country");
+  zoek(b.city_get_timezone, "geonames_city_get_timezone");
+  zoek(b.city_get_latitude, "geonames_city_get_latitude");
+  zoek(b.city_get_longitude, "geonames_city_get_longitude");
+  zoek(b.city_get_population, "geonames_city_get_population");
+  zoek(b.query_cities_sync, "geonames_query_cities_sync");
+  zoek(b.variant_get_type_string, "g_variant_get_type_string");
+  zoek(b.variant_get_child_value, "g_variant_get_child_value");
+  zoek(b.variant_get_string, "g_variant_get_string");
+  zoek(b.variant_unref, "g_variant_unref");
+  zoek(b.error_free, "g_error_free");
+  zoek(b.free, "g_free");
+  zoek(b.utf8_validate, "g_utf8_validate");
+  // The library stays loaded for the life of the process, as its data does.
+  if (!compleet) return std::nullopt;
+  return b;
+}
+
+// A text of the library, "" for none.
+std::string_view tekst_van(const char* t) { return t ? std::string_view(t) : std::string_view(); }
 
 // Names back to back in one string; entry i runs from begin[i] to begin[i + 1].
 struct Tekstrij {
@@ -63,6 +128,7 @@ struct Knoop {
 
 // Everything read from the library, once; read-only afterwards.
 struct Gazetteer {
+  std::optional<Bibliotheek> bib;
   // By the library's index.
   Tekstrij namen;
   std::vector<double> lat, lng;
@@ -128,7 +194,10 @@ struct Zoeker {
 
 Gazetteer lees_gazetteer() {
   Gazetteer g;
-  const gint n = std::max(geonames_get_n_cities(), 0);
+  g.bib = open_bibliotheek();
+  if (!g.bib) return g;
+  const Bibliotheek& bib = *g.bib;
+  const gint n = std::max(bib.get_n_cities(), 0);
   g.lat.reserve(n);
   g.lng.reserve(n);
   g.inwoners.reserve(n);
@@ -137,7 +206,7 @@ Gazetteer lees_gazetteer() {
   g.gevouwen.begin.reserve(n + 1);
   std::unordered_map<std::string, uint16_t> zone_nr;
   for (gint i = 0; i < n; ++i) {
-    GeonamesCity* stad = geonames_get_city(i);
+    GeonamesCity* stad = bib.get_city(i);
     if (!stad) {
       // Keep the indices aligned with the library's: a place that cannot be
       // read is one that no name finds and that is never nearest.
@@ -150,17 +219,17 @@ Gazetteer lees_gazetteer() {
       if (g.zones.empty()) g.zones.emplace_back();
       continue;
     }
-    const char* naam = geonames_city_get_name(stad);
-    const char* zone = geonames_city_get_timezone(stad);
-    g.namen.voeg_toe(naam ? naam : "");
-    g.gevouwen.voeg_toe(vouw(naam ? naam : ""));
-    g.lat.push_back(geonames_city_get_latitude(stad));
-    g.lng.push_back(geonames_city_get_longitude(stad));
-    g.inwoners.push_back(geonames_city_get_population(stad));
-    auto [it, nieuw] = zone_nr.try_emplace(zone ? zone : "", static_cast<uint16_t>(g.zones.size()));
+    const std::string_view naam = tekst_van(bib.city_get_name(stad));
+    g.namen.voeg_toe(naam);
+    g.gevouwen.voeg_toe(vouw(naam));
+    g.lat.push_back(bib.city_get_latitude(stad));
+    g.lng.push_back(bib.city_get_longitude(stad));
+    g.inwoners.push_back(bib.city_get_population(stad));
+    auto [it, nieuw] = zone_nr.try_emplace(std::string(tekst_van(bib.city_get_timezone(stad))),
+                                           static_cast<uint16_t>(g.zones.size()));
     if (nieuw) g.zones.push_back(it->first);
     g.zone.push_back(it->second);
-    geonames_city_free(stad);
+    bib.city_free(stad);
   }
   g.namen.tekens.shrink_to_fit();
   g.gevouwen.tekens.shrink_to_fit();
@@ -204,24 +273,26 @@ constexpr const char* TAALMAP = "/usr/share/locale";
 // state, country code, country, time zone, population, latitude, longitude.
 constexpr const char* STADTYPE = "(sssssssudd)";
 
-std::string veld(GeonamesCity* stad, gsize nr) {
-  if (!stad || !g_variant_is_of_type(stad, G_VARIANT_TYPE(STADTYPE))) return {};
-  GVariant* v = g_variant_get_child_value(stad, nr);
-  std::string tekst = g_variant_get_string(v, nullptr);
-  g_variant_unref(v);
+std::string veld(const Bibliotheek& bib, GeonamesCity* stad, gsize nr) {
+  if (!stad || std::strcmp(bib.variant_get_type_string(stad), STADTYPE) != 0) return {};
+  GVariant* v = bib.variant_get_child_value(stad, nr);
+  std::string tekst(tekst_van(bib.variant_get_string(v, nullptr)));
+  bib.variant_unref(v);
   return tekst;
 }
 
 Bijnamen lees_bijnamen(const Gazetteer& g) {
   Bijnamen b;
+  if (!g.bib) return b;
+  const Bibliotheek& bib = *g.bib;
   // The library's index of each geonames id, sorted by id.
   std::vector<std::pair<uint32_t, uint32_t>> op_id;
   op_id.reserve(g.namen.size());
   for (uint32_t i = 0; i < g.namen.size(); ++i) {
-    GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+    GeonamesCity* stad = bib.get_city(static_cast<gint>(i));
     if (!stad) continue;
-    const std::string id = veld(stad, 0);
-    geonames_city_free(stad);
+    const std::string id = veld(bib, stad, 0);
+    bib.city_free(stad);
     uint32_t nr = 0;
     const auto [eind, fout] = std::from_chars(id.data(), id.data() + id.size(), nr);
     if (fout == std::errc{} && eind == id.data() + id.size()) op_id.emplace_back(nr, i);
@@ -317,16 +388,17 @@ bool bevat_woorden(std::string_view tekst, std::string_view woorden) {
 
 // How many of the parts after the name (", Nederland", ", Noord-Brabant, NL")
 // name the place's country or province, in English, in Dutch or by code.
-int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bijnamen& b) {
+int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bibliotheek& bib,
+             const Bijnamen& b) {
   if (delen.empty()) return 0;
-  GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+  GeonamesCity* stad = bib.get_city(static_cast<gint>(i));
   if (!stad) return 0;
-  const std::string code = veld(stad, 4);
-  std::vector<std::string> namen = {vouw(code), vouw(geonames_city_get_country(stad)),
-                                    vouw(geonames_city_get_state(stad))};
-  for (const std::string& sleutel : {code, code + "." + veld(stad, 2)})
+  const std::string code = veld(bib, stad, 4);
+  std::vector<std::string> namen = {vouw(code), vouw(tekst_van(bib.city_get_country(stad))),
+                                    vouw(tekst_van(bib.city_get_state(stad)))};
+  for (const std::string& sleutel : {code, code + "." + veld(bib, stad, 2)})
     if (const auto it = b.gebied.find(sleutel); it != b.gebied.end()) namen.push_back(it->second);
-  geonames_city_free(stad);
+  bib.city_free(stad);
   int score = 0;
   for (const std::string& deel : delen)
     if (std::any_of(namen.begin(), namen.end(),
@@ -339,10 +411,15 @@ int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bijnamen& 
 // finds Frankfurt am Main, and names in the language of the process's
 // locale); its first answer, in its own order.
 std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazetteer& g) {
+  if (!g.bib) return std::nullopt;
+  const Bibliotheek& bib = *g.bib;
+  // GLib's folding expects UTF-8.
+  if (!bib.utf8_validate(tekst.data(), static_cast<gssize>(tekst.size()), nullptr))
+    return std::nullopt;
   guint aantal = 0;
   GError* fout = nullptr;
-  gint* gevonden = geonames_query_cities_sync(tekst.c_str(), GEONAMES_QUERY_DEFAULT, &aantal,
-                                              nullptr, &fout);
+  gint* gevonden =
+      bib.query_cities_sync(tekst.c_str(), GEONAMES_QUERY_DEFAULT, &aantal, nullptr, &fout);
   std::optional<uint32_t> beste;
   if (gevonden && !fout) {
     for (guint k = 0; k < aantal; ++k) {
@@ -352,8 +429,8 @@ std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazett
       break;
     }
   }
-  if (fout) g_error_free(fout);
-  g_free(gevonden);
+  if (fout) bib.error_free(fout);
+  bib.free(gevonden);
   return beste;
 }
 
@@ -401,9 +478,9 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
     // name; otherwise the order above.
     uint32_t beste = kandidaten.front();
     if (delen.empty() || kandidaten.size() == 1) return g.plaats(beste);
-    int beste_score = past_bij(beste, delen, b);
+    int beste_score = past_bij(beste, delen, *g.bib, b);
     for (size_t k = 1; k < kandidaten.size(); ++k) {
-      const int score = past_bij(kandidaten[k], delen, b);
+      const int score = past_bij(kandidaten[k], delen, *g.bib, b);
       if (score > beste_score) {
         beste = kandidaten[k];
         beste_score = score;
