@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,7 +43,25 @@ struct NaamGeval {
   const char* zone;
 };
 
+// Whether the process has libgeonames loaded.
+bool geonames_geladen() {
+  std::ifstream in("/proc/self/maps");
+  std::string regel;
+  while (std::getline(in, regel))
+    if (regel.find("libgeonames") != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
+
+// First in this file, so first in the process also when the whole program
+// runs (ctest runs each test in a process of its own): linking the gazetteer
+// loads nothing; its first use loads the library.
+TEST(PlaatsenLaden, NothingLoadedBeforeFirstUse) {
+  EXPECT_FALSE(geonames_geladen());
+  ASSERT_TRUE(dichtstbij(51.5555, 5.0913));
+  EXPECT_TRUE(geonames_geladen());
+}
 
 TEST(Plaatsen, FoundByName) {
   const std::vector<NaamGeval> gevallen = {
