@@ -1,9 +1,11 @@
 // geonames.h first: it brings in GIO, whose `signals` must not meet Qt's macro.
 // Only its declarations are used: the library itself is opened at first use.
-#include <dlfcn.h>
 #include <geonames.h>
 
 #include "plaatsen/plaatsen.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +16,6 @@
 #include <mutex>
 #include <numeric>
 #include <type_traits>
-#include <malloc.h>
 #include <unordered_map>
 #include <vector>
 
@@ -110,8 +111,9 @@ struct Punt {
 };
 
 Punt op_bol(double lat, double lng) {
-  const double φ = lat * GRAAD, λ = lng * GRAAD;
-  return {std::cos(φ) * std::cos(λ), std::cos(φ) * std::sin(λ), std::sin(φ)};
+  const double breedte = lat * GRAAD, lengte = lng * GRAAD;
+  return {std::cos(breedte) * std::cos(lengte), std::cos(breedte) * std::sin(lengte),
+          std::sin(breedte)};
 }
 
 double as(const Punt& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; }
@@ -255,7 +257,7 @@ Gazetteer lees_gazetteer() {
 // ships for its translations (keyed by the place's geonames id): read at the
 // first search by name, not for the nearest place.
 struct Bijnamen {
-  Tekstrij gevouwen;            // sorted, the most inhabitants first within one name
+  Tekstrij gevouwen;             // sorted, the most inhabitants first within one name
   std::vector<uint32_t> plaats;  // of gevouwen[i]
   // Dutch names of countries and provinces, folded: "NL" -> "nederland",
   // "NL.06" -> "noord brabant".
@@ -264,9 +266,9 @@ struct Bijnamen {
 
 // The widget's own language first, then the languages of the places a user
 // is likely to type in their own spelling ("Köln", "İstanbul", "Sevilla").
-constexpr const char* TALEN[] = {"nl", "de", "fr", "es", "it", "pt", "sv", "da", "fi", "pl", "cs",
-                                 "hu", "ro", "hr", "bs", "sq", "tr", "az", "id", "ms", "ar", "fa",
-                                 "ur", "fy", "af"};
+constexpr const char* TALEN[] = {"nl", "de", "fr", "es", "it", "pt", "sv", "da", "fi",
+                                 "pl", "cs", "hu", "ro", "hr", "bs", "sq", "tr", "az",
+                                 "id", "ms", "ar", "fa", "ur", "fy", "af"};
 constexpr const char* TAALMAP = "/usr/share/locale";
 
 // The fields of a place as the library stores them: id, name, admin1 code,
@@ -307,7 +309,8 @@ Bijnamen lees_bijnamen(const Gazetteer& g) {
       std::string gevouwen = vouw(vertaling);
       if (gevouwen.empty()) continue;
       uint32_t nr = 0;
-      const auto [eind, fout] = std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
+      const auto [eind, fout] =
+          std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
       if (fout == std::errc{} && eind == sleutel.data() + sleutel.size()) {
         const auto it = std::lower_bound(op_id.begin(), op_id.end(), std::make_pair(nr, 0u));
         if (it == op_id.end() || it->first != nr || gevouwen == g.gevouwen[it->second]) continue;
@@ -379,9 +382,11 @@ const Bijnamen& bijnamen(const Gazetteer& g) {
 // Whether `woorden` stands in `tekst` as whole words (both folded):
 // "maine" in "state of maine", not "es" in "essex".
 bool bevat_woorden(std::string_view tekst, std::string_view woorden) {
-  for (size_t p = tekst.find(woorden); p != std::string_view::npos; p = tekst.find(woorden, p + 1)) {
+  for (size_t p = tekst.find(woorden); p != std::string_view::npos;
+       p = tekst.find(woorden, p + 1)) {
     const size_t eind = p + woorden.size();
-    if ((p == 0 || tekst[p - 1] == ' ') && (eind == tekst.size() || tekst[eind] == ' ')) return true;
+    if ((p == 0 || tekst[p - 1] == ' ') && (eind == tekst.size() || tekst[eind] == ' '))
+      return true;
   }
   return false;
 }
@@ -455,8 +460,9 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
     // Places of that name: by their own name first, then by a name in another
     // language; each list holds the most inhabitants first.
     std::vector<uint32_t> kandidaten;
-    for (auto it = std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
-                                    [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
+    for (auto it =
+             std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
+                              [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
          it != g.op_naam.end() && g.gevouwen[*it] == sleutel; ++it)
       kandidaten.push_back(*it);
     size_t laag = 0, hoog = b.plaats.size();
