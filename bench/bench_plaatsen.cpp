@@ -77,7 +77,7 @@ void zoek(benchmark::State& state, const char* naam) {
 }
 BENCHMARK_CAPTURE(zoek, eigen_naam, "Tilburg, Nederland");
 BENCHMARK_CAPTURE(zoek, nederlandse_naam, "Den Haag");
-BENCHMARK_CAPTURE(zoek, begin_van_woord, "Frankfurt");
+BENCHMARK_CAPTURE(zoek, begin_van_woord, "Alphen");
 BENCHMARK_CAPTURE(zoek, onbekend, "Xyzzyplaats");
 
 }  // namespace

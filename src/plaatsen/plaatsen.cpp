@@ -457,8 +457,8 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
     if (g.namen.size() == 0) return std::nullopt;
     const Bijnamen& b = bijnamen(g);
 
-    // Places of that name: by their own name first, then by a name in another
-    // language; each list holds the most inhabitants first.
+    // Places of that name, by their own name or by a name in another language
+    // ("Sevilla" is a town in Colombia and Seville's Spanish name).
     std::vector<uint32_t> kandidaten;
     for (auto it =
              std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
@@ -481,7 +481,9 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
       return std::nullopt;
     }
     // The country or province after the name decides between places of one
-    // name; otherwise the order above.
+    // name; otherwise the one with the most inhabitants.
+    std::stable_sort(kandidaten.begin(), kandidaten.end(),
+                     [&](uint32_t l, uint32_t r) { return g.inwoners[l] > g.inwoners[r]; });
     uint32_t beste = kandidaten.front();
     if (delen.empty() || kandidaten.size() == 1) return g.plaats(beste);
     int beste_score = past_bij(beste, delen, *g.bib, b);

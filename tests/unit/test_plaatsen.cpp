@@ -90,8 +90,14 @@ TEST(Plaatsen, FoundByName) {
       {"Keulen", "Cologne", 50.9333, 6.95, "Europe/Berlin"},
       {"Mekka", "Makkah al Mukarramah", 21.4266, 39.8256, "Asia/Riyadh"},
       {"İstanbul", "Istanbul", 41.0138, 28.9497, "Europe/Istanbul"},
-      // The library's own search where no name is equal: word beginnings.
+      // A place's own name and another's name in another language: the bigger.
+      {"Sevilla", "Seville", 37.3828, -5.9732, "Europe/Madrid"},
+      {"Sevilla, Colombia", "Sevilla", 4.2643, -75.9309, "America/Bogota"},
+      {"Middelburg", "Middelburg", -25.7751, 29.4648, "Africa/Johannesburg"},
+      {"Middelburg, Zeeland", "Middelburg", 51.5, 3.6139, "Europe/Amsterdam"},
       {"Frankfurt", "Frankfurt am Main", 50.1155, 8.6842, "Europe/Berlin"},
+      // The library's own search where no name is equal: word beginnings.
+      {"Alphen", "Alphen aan den Rijn", 52.1292, 4.6555, "Europe/Amsterdam"},
   };
   for (const auto& g : gevallen) {
     const auto p = zoek_plaats(g.invoer);
