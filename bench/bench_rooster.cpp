@@ -1,6 +1,7 @@
 // Mosque timetables at the scale of a service: 500 mosques with two years of
 // days each, in the forms volunteers export. Loading them (with the extra
-// resident memory the loaded set takes), a search over them, one day's lookup.
+// resident memory the loaded set takes), a search over them, one day's lookup,
+// the stamp that tells whether the folders changed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -142,6 +143,12 @@ void dag_opzoeken(benchmark::State& state) {
   }
 }
 BENCHMARK(dag_opzoeken)->Unit(benchmark::kMicrosecond);
+
+// What the widget does before a search: is anything changed since the last read?
+void stempel_500(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tervalo::stempel({map()}));
+}
+BENCHMARK(stempel_500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

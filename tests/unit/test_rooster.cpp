@@ -144,7 +144,7 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
     const char* naam;
     std::vector<std::pair<std::string, std::string>> bestanden;
     std::vector<std::string> verwacht;
-    const char* json = JSON.c_str();
+    std::optional<std::string> json = JSON;
   };
   const std::vector<Geval> gevallen = {
       {"unknown date form, line numbers past blank lines and a quoted line break",
@@ -186,8 +186,10 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
       {"an empty file", {{"a.csv", "\n ;;\n"}}, {"m/a.csv: geen kopregel met kolomnamen"}},
       {"no timetable", {}, {"m: geen rooster (*.csv)"}},
       {"a timetable without days", {{"a.csv", KOP}}, {"m: rooster zonder dagen"}},
-      {"moskee.json missing", {{"a.csv", KOP + rij}}, {"m/moskee.json: bestand ontbreekt"}, nullptr},
+      {"moskee.json missing", {{"a.csv", KOP + rij}}, {"m/moskee.json: bestand ontbreekt"}, std::nullopt},
       {"moskee.json not JSON", {{"a.csv", KOP + rij}}, {"m/moskee.json:2: geen geldige JSON"}, "{\"name\": \"M\",\n  \"city\": }"},
+      {"moskee.json nested too deep", {{"a.csv", KOP + rij}}, {"m/moskee.json:2: JSON dieper genest dan 64 niveaus"},
+       ("{\"name\": \"M\",\n\"x\": \"[[[\\\"{\", \"y\":" + std::string(100000, '[') + std::string(100000, ']') + "}")},
       {"moskee.json not an object", {{"a.csv", KOP + rij}}, {"m/moskee.json: geen JSON-object"}, R"(["M"])"},
       {"moskee.json without a name, bad members",
        {{"a.csv", KOP + rij}},
@@ -201,7 +203,7 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
   };
   for (const auto& g : gevallen) {
     TempDir dir;
-    moskee(dir.pad(), "m", g.bestanden, g.json);
+    moskee(dir.pad(), "m", g.bestanden, g.json ? g.json->c_str() : nullptr);
     moskee(dir.pad(), "n", {{"a.csv", KOP + rij}});
     auto set = lees_moskeeen({dir.pad()});
     EXPECT_EQ(teksten(set, dir.pad()), g.verwacht) << g.naam;
@@ -369,4 +371,31 @@ TEST(Rooster, CheckListing) {
   moskee(leeg.pad(), "x", {{"a.csv", KOP + "2026-01-05,6:45,08:40,12:40,14:20,16:45,18:30\n"}}, "[]");
   EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})),
             "Geen moskeeën gevonden.\n" + leeg.pad().string() + "/x/moskee.json: geen JSON-object\n");
+}
+
+// Many folders are read on several threads: the result is that of one.
+TEST(Rooster, ManyFoldersKeepTheirOrder) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  std::vector<std::string> verwacht_problemen, verwacht_slugs;
+  for (int i = 0; i < 150; ++i) {
+    char slug[16];
+    std::snprintf(slug, sizeof slug, "m%03d", i);
+    if (i % 10 == 3) {
+      moskee(dir.pad(), slug, {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,25:00\n"}});
+      verwacht_problemen.push_back(std::string(slug) + "/a.csv:2: onbekende tijd voor isha: \"25:00\"");
+    } else if (i % 10 == 7) {
+      moskee(dir.pad(), std::string(slug) + "X", {{"a.csv", rij}});
+      verwacht_problemen.push_back(std::string(slug) + "X: ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'");
+    } else {
+      moskee(dir.pad(), slug, {{"a.csv", rij}});
+      verwacht_slugs.push_back(slug);
+    }
+  }
+  auto set = lees_moskeeen({dir.pad()});
+  EXPECT_EQ(teksten(set, dir.pad()), verwacht_problemen);
+  std::vector<std::string> slugs;
+  for (const auto& m : set.moskeeen) slugs.push_back(m.slug());
+  EXPECT_EQ(slugs, verwacht_slugs);
+  for (const auto& m : set.moskeeen) EXPECT_EQ(m.dag(DAG), TIJDEN) << m.slug();
 }
