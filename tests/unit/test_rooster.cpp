@@ -399,3 +399,40 @@ TEST(Rooster, ManyFoldersKeepTheirOrder) {
   EXPECT_EQ(slugs, verwacht_slugs);
   for (const auto& m : set.moskeeen) EXPECT_EQ(m.dag(DAG), TIJDEN) << m.slug();
 }
+
+TEST(Rooster, FoldersOfTheUser) {
+  using tervalo::moskee_mappen;
+  using V = std::vector<fs::path>;
+  EXPECT_EQ(moskee_mappen(nullptr, nullptr, "/home/a"),
+            (V{"/home/a/.local/share/tervalo/moskeeen", "/usr/local/share/tervalo/moskeeen", "/usr/share/tervalo/moskeeen"}));
+  EXPECT_EQ(moskee_mappen("/x/data", "/opt/share:relatief::/srv/", "/home/a"),
+            (V{"/x/data/tervalo/moskeeen", "/opt/share/tervalo/moskeeen", "/srv/tervalo/moskeeen"}));
+  EXPECT_EQ(moskee_mappen("", "", "/home/a")[0], fs::path("/home/a/.local/share/tervalo/moskeeen"));
+  EXPECT_EQ(moskee_mappen("relatief", "/d", nullptr), (V{"/d/tervalo/moskeeen"}));
+}
+
+TEST(Rooster, StockRereadsOnlyWhenChanged) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  tervalo::MoskeeVoorraad voorraad({dir / "moskeeen"});
+  auto leeg = voorraad.set();
+  EXPECT_TRUE(leeg->moskeeen.empty());
+  EXPECT_EQ(voorraad.set(), leeg);
+
+  moskee(dir / "moskeeen", "m", {{"a.csv", rij}});
+  auto een = voorraad.set();
+  ASSERT_EQ(een->moskeeen.size(), 1u);
+  EXPECT_EQ(voorraad.set(), een);
+
+  // Broken: reported, the last good version stays; mended: read again.
+  schrijf(dir / "moskeeen/m/moskee.json", "{");
+  auto kapot = voorraad.set();
+  EXPECT_NE(kapot, een);
+  EXPECT_EQ(kapot->problemen.size(), 1u);
+  ASSERT_NE(kapot->vind("m"), nullptr);
+  EXPECT_EQ(kapot->vind("m")->details()["name"], "Moskee Test");
+  schrijf(dir / "moskeeen/m/moskee.json", R"({"name": "Hersteld"})");
+  auto hersteld = voorraad.set();
+  EXPECT_TRUE(hersteld->problemen.empty());
+  EXPECT_EQ(hersteld->vind("m")->details()["name"], "Hersteld");
+}
