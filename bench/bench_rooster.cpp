@@ -4,6 +4,7 @@
 // the stamp that tells whether the folders changed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/klok.h"
@@ -94,6 +96,14 @@ void schrijf_moskeeen(const fs::path& doel) {
   }
 }
 
+// CPU seconds of the whole process (every thread), user and system.
+double cpu_sec() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 long vm_rss_kib() {
   std::ifstream in("/proc/self/status");
   std::string regel;
@@ -163,13 +173,17 @@ int main(int argc, char** argv) {
   malloc_trim(0);
   const long voor = vm_rss_kib();
   const size_t heap_voor = mallinfo2().uordblks;
+  const double cpu_voor = cpu_sec();
   const auto begin = steady_clock::now();
   const auto& set = geladen();
   const double ms = duration<double, std::milli>(steady_clock::now() - begin).count();
+  const double cpu_ms = (cpu_sec() - cpu_voor) * 1000;
   const long na = vm_rss_kib();
   const size_t heap_na = mallinfo2().uordblks;
-  std::printf("Eerste lading: %zu moskeeën, %zu problemen, %.1f ms; extra VmRSS %.1f MiB, heap in gebruik +%.1f MiB\n",
-              set.moskeeen.size(), set.problemen.size(), ms, (na - voor) / 1024.0,
+  std::printf("Eerste lading: %zu moskeeën, %zu problemen, %.1f ms (CPU van alle draden samen %.1f ms, %u kernen); "
+              "extra VmRSS %.1f MiB, heap in gebruik +%.1f MiB\n",
+              set.moskeeen.size(), set.problemen.size(), ms, cpu_ms, std::thread::hardware_concurrency(),
+              (na - voor) / 1024.0,
               static_cast<double>(heap_na - heap_voor) / (1024.0 * 1024.0));
   std::fflush(stdout);
 
