@@ -91,7 +91,8 @@ TEST(Rooster, AcceptedForms) {
       {"tab, slashes, empty note", "Date\tNote\tFajr\tSunrise\tDhuhr\tAsr\tMaghrib\tIsha\n5/1/2026\t\t6:45\t8:40\t12:40\t14:20\t16:45\t18:30\n"},
       {"quotes, BOM, CRLF, blank lines",
        "\xEF\xBB\xBF\"Datum\",\"Opmerking\",\"Fajr\",\"Zonsopgang\",\"Dhuhr\",\"Asr\",\"Maghrib\",\"Isha\"\r\n\r\n"
-       "\"2026-01-05\",\"Zeg \"\"salaam\"\", ook; en\tzo\",\"06:45\",\"08:40\",\"12:40\",\"14:20\",\"16:45\",\"18:30\"\r\n,,,,,,,\r\n"},
+       "\"2026-01-05\",\"Zeg \"\"salaam\"\", ook; en\tzo\",\"06:45\",\"08:40\",\"12:40\",\"14:20\",\"16:45\",\"18:30\"\r\n,,,,,,,\r\n",
+       "\xEF\xBB\xBF{\r\n  \"name\": \"Moskee Test\",\r\n  \"city\": \"Tilburg\",\r\n  \"jumua\": \"13:30\"\r\n}\r\n"},
       {"am/pm and seconds", "DATE,FAJR,SUNRISE,ZUHR,ASR,MAGHRIB,ISHA\n2026-01-05,6:45 am,08:40:10,12:40 PM,2:20 pm,4:45pm,18:30:59\n"},
       {"other spellings", "datum;fajar;shurooq;duhr;asar;magrib;esha\n5-1-2026;06:45;08:40;12:40;14:20;16:45;18:30\n"},
       {"more spellings", "date,subh,shuruk,dhuhur,aser,maghreb,ishaa\n2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"},
