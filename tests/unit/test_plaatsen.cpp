@@ -1,0 +1,154 @@
+// The gazetteer: places by typed name, and the nearest place to a point with
+// its time zone, checked against a full scan over every place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plaatsen/plaatsen.h"
+
+using namespace tervalo;
+
+namespace {
+
+double graden_naar_rad(double g) { return g * M_PI / 180.0; }
+
+// Great-circle distance in km (haversine).
+double afstand_km(double lat1, double lng1, double lat2, double lng2) {
+  const double dφ = graden_naar_rad(lat2 - lat1), dλ = graden_naar_rad(lng2 - lng1);
+  const double a = std::sin(dφ / 2) * std::sin(dφ / 2) + std::cos(graden_naar_rad(lat1)) *
+                                                             std::cos(graden_naar_rad(lat2)) *
+                                                             std::sin(dλ / 2) * std::sin(dλ / 2);
+  return 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// The distance to the nearest place by a scan over all of them.
+double kleinste_afstand(const std::vector<Plaats>& alle, double lat, double lng) {
+  double beste = INFINITY;
+  for (const Plaats& p : alle) beste = std::min(beste, afstand_km(lat, lng, p.lat, p.lng));
+  return beste;
+}
+
+struct NaamGeval {
+  const char* invoer;
+  const char* naam;  // as the gazetteer writes it
+  double lat, lng;
+  const char* zone;
+};
+
+}  // namespace
+
+TEST(Plaatsen, FoundByName) {
+  const std::vector<NaamGeval> gevallen = {
+      {"Tilburg", "Tilburg", 51.5555, 5.0913, "Europe/Amsterdam"},
+      {"Tilburg, Nederland", "Tilburg", 51.5555, 5.0913, "Europe/Amsterdam"},
+      {"  TILBURG  ", "Tilburg", 51.5555, 5.0913, "Europe/Amsterdam"},
+      {"Goes", "Goes", 51.5042, 3.8889, "Europe/Amsterdam"},
+      {"goes, Zeeland", "Goes", 51.5042, 3.8889, "Europe/Amsterdam"},
+      {"Malmö", "Malmo", 55.6059, 13.0007, "Europe/Stockholm"},
+      {"malmo", "Malmo", 55.6059, 13.0007, "Europe/Stockholm"},
+      {"Reykjavík", "Reykjavik", 64.1355, -21.8954, "Atlantic/Reykjavik"},
+      {"'s-Hertogenbosch", "'s-Hertogenbosch", 51.6992, 5.3042, "Europe/Amsterdam"},
+      // Of the places of one name the one with the most inhabitants.
+      {"Portland", "Portland", 45.5234, -122.6762, "America/Los_Angeles"},
+      {"Valencia", "Valencia", 10.1620, -68.0077, "America/Caracas"},
+  };
+  for (const auto& g : gevallen) {
+    const auto p = zoek_plaats(g.invoer);
+    ASSERT_TRUE(p) << g.invoer;
+    EXPECT_EQ(p->naam, g.naam) << g.invoer;
+    EXPECT_NEAR(p->lat, g.lat, 1e-3) << g.invoer;
+    EXPECT_NEAR(p->lng, g.lng, 1e-3) << g.invoer;
+    EXPECT_EQ(p->tijdzone, g.zone) << g.invoer;
+  }
+}
+
+TEST(Plaatsen, NothingForUnknownOrEmptyNames) {
+  for (const char* naam : {"Xyzzyplaats", "", "   ", ",", ", Tilburg", "---", "\xff\xfe"})
+    EXPECT_EQ(zoek_plaats(naam), std::nullopt) << naam;
+}
+
+TEST(Plaatsen, NearestPlaceAndItsZone) {
+  struct Geval {
+    const char* waar;
+    double lat, lng;
+    const char* naam;  // nullptr: only the zone is checked
+    const char* zone;
+  };
+  const std::vector<Geval> gevallen = {
+      {"Amsterdam", 52.3676, 4.9041, "Amsterdam", "Europe/Amsterdam"},
+      {"Istanbul", 41.0082, 28.9784, nullptr, "Europe/Istanbul"},
+      {"New York", 40.7128, -74.0060, "New York", "America/New_York"},
+      // Just west of the date line: the nearest place is east of it, in Fiji
+      // at a longitude near +179.
+      {"Pacific by Fiji", -16.5, -179.99, nullptr, "Pacific/Fiji"},
+      {"Pacific by Tonga", -21.2, -176.0, nullptr, "Pacific/Tongatapu"},
+  };
+  for (const auto& g : gevallen) {
+    const auto p = dichtstbij(g.lat, g.lng);
+    ASSERT_TRUE(p) << g.waar;
+    if (g.naam) {
+      EXPECT_EQ(p->naam, g.naam) << g.waar;
+    }
+    EXPECT_EQ(p->tijdzone, g.zone) << g.waar << ": " << p->naam;
+  }
+}
+
+// Near the Spanish border the nearest place is across it: Elvas (Portugal)
+// gets Badajoz and Madrid's clock, an hour ahead of Lisbon's.
+TEST(Plaatsen, ElvasGetsTheNeighboursZone) {
+  const auto p = dichtstbij(38.8815, -7.1628);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->naam, "Badajoz");
+  EXPECT_EQ(p->tijdzone, "Europe/Madrid");
+}
+
+// The index against a full scan, on points where a grid or a tree in
+// latitude and longitude goes wrong: both sides of the date line, the poles,
+// the prime meridian, open ocean.
+TEST(Plaatsen, NearestEqualsAFullScan) {
+  const auto alle = alle_plaatsen();
+  ASSERT_GT(alle.size(), 20000u);
+  std::vector<std::pair<double, double>> punten = {
+      {90, 0},      {90, 180},     {89.99, -45},  {-90, 0},     {-89.99, 120}, {-75, 179.999},
+      {0, 180},     {0, -180},     {-16.5, 180},  {-16.5, -180}, {64.7, 179.99}, {64.7, -179.99},
+      {52, -0.001}, {52, 0.001},   {0, 0},        {-48.9, -123.4}, {30, -40},    {71, -8},
+      {-54.8, -68.3}, {78.2, 15.6}, {-21.1, -175.2}, {13.4, 144.8}, {51.5555, 5.0913}};
+  // And a regular sweep over the globe.
+  for (double lat = -88; lat <= 88; lat += 8)
+    for (double lng = -177.5; lng < 180; lng += 15) punten.emplace_back(lat, lng);
+  for (const auto& [lat, lng] : punten) {
+    const auto p = dichtstbij(lat, lng);
+    ASSERT_TRUE(p) << lat << "," << lng;
+    EXPECT_NEAR(afstand_km(lat, lng, p->lat, p->lng), kleinste_afstand(alle, lat, lng), 1e-6)
+        << lat << "," << lng << " gave " << p->naam;
+  }
+  // At a pole every longitude is the same point.
+  EXPECT_EQ(dichtstbij(90, 0)->naam, dichtstbij(90, 137)->naam);
+  EXPECT_EQ(dichtstbij(-90, -180)->naam, dichtstbij(-90, 60)->naam);
+}
+
+TEST(Plaatsen, NearestOfNonFiniteCoordinatesIsNothing) {
+  EXPECT_EQ(dichtstbij(NAN, 5), std::nullopt);
+  EXPECT_EQ(dichtstbij(52, INFINITY), std::nullopt);
+  EXPECT_EQ(dichtstbij(-INFINITY, NAN), std::nullopt);
+}
+
+// The first use from several threads at once reads the gazetteer once and
+// gives every thread the same answer.
+TEST(Plaatsen, FirstUseFromManyThreads) {
+  std::vector<std::optional<Plaats>> uitkomst(8);
+  std::vector<std::thread> draden;
+  for (size_t i = 0; i < uitkomst.size(); ++i)
+    draden.emplace_back([&uitkomst, i] {
+      uitkomst[i] = i % 2 ? dichtstbij(41.0082, 28.9784) : zoek_plaats("Istanbul");
+    });
+  for (auto& d : draden) d.join();
+  for (const auto& u : uitkomst) {
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->tijdzone, "Europe/Istanbul");
+  }
+}
