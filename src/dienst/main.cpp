@@ -51,6 +51,8 @@ int dien(const Opdracht& o) {
 
   Meting meting(o.toegangslog);
   net::io_context ioc;
+  // The signals are ours before anyone can learn that the service is up.
+  net::signal_set signalen(ioc, SIGTERM, SIGINT, SIGHUP);
   ServerInstellingen inst;
   boost::system::error_code ec;
   const auto adres = net::ip::make_address(o.adres, ec);
@@ -74,7 +76,6 @@ int dien(const Opdracht& o) {
   std::cout << "tervalo-dienst luistert op " << (server.tls() ? "https://" : "http://") << host
             << ":" << eind.port() << std::endl;
 
-  net::signal_set signalen(ioc, SIGTERM, SIGINT, SIGHUP);
   net::steady_timer afronden(ioc);
   std::chrono::steady_clock::time_point uiterlijk;
   std::function<void()> kijk_of_klaar = [&] {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <boost/asio/ip/address.hpp>
+
 namespace tervalo::dienst {
 
 std::string gebruik() {
@@ -28,7 +30,9 @@ bool lees_adres(const std::string& tekst, Opdracht& o) {
   std::string host = tekst.substr(0, dubbelepunt);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  if (host.empty()) return false;
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(host, ec);
+  if (host.empty() || ec) return false;
   const std::string p = tekst.substr(dubbelepunt + 1);
   unsigned poort = 0;
   const auto [eind, fout] = std::from_chars(p.data(), p.data() + p.size(), poort);

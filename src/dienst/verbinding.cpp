@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -31,7 +32,7 @@ class Verbinding final : public Stopbaar,
   template <class... Args>
   Verbinding(std::shared_ptr<Gedeeld> g, Args&&... args)
       : g_(std::move(g)), stroom_(std::forward<Args>(args)...),
-        buffer_(g_->grenzen.kop_bytes + g_->grenzen.body_bytes + 1024) {
+        buffer_(g_->grenzen.kop_bytes) {
     ++g_->open;
   }
 
@@ -89,16 +90,31 @@ class Verbinding final : public Stopbaar,
   }
 
   // The rest of the request: the header complete within the header limit
-  // from its first byte on.
+  // from its first byte on, and at most kop_bytes long (request line and
+  // fields together; the buffer holds no more than that, so a longer header
+  // overflows it); then the body, if any.
   void lees_kop() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(g_->grenzen.kop_bytes));
     parser_->body_limit(g_->grenzen.body_bytes);
+    kop_gelezen_ = 0;
     laag().expires_after(g_->grenzen.kop);
-    http::async_read(stroom_, buffer_, *parser_,
-                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->gelezen(ec);
-                     });
+    lees_meer();
+  }
+
+  void lees_meer() {
+    http::async_read_some(
+        stroom_, buffer_, *parser_,
+        [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+          self->kop_gelezen_ += n;
+          if (ec) return self->gelezen(ec);
+          if (!self->parser_->is_header_done()) return self->lees_meer();
+          if (self->kop_gelezen_ > self->g_->grenzen.kop_bytes)
+            return self->gelezen(http::error::header_limit);
+          if (self->parser_->is_done()) return self->gelezen({});
+          http::async_read(self->stroom_, self->buffer_, *self->parser_,
+                           [self](beast::error_code e, std::size_t) { self->gelezen(e); });
+        });
   }
 
   void gelezen(beast::error_code ec) {
@@ -169,6 +185,7 @@ class Verbinding final : public Stopbaar,
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   bool stil_ = false;
+  std::size_t kop_gelezen_ = 0;
 };
 
 }  // namespace
