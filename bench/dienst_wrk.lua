@@ -16,9 +16,13 @@ local plaatsen = {
 local bronnen = {"zarvo", "awqati", "diyanet", "custom"}
 local paden = {}
 local teller = 0
+local uniek = false
+local volgnummer = 0
 
 function init(args)
+  -- args: [seed] [uniek]; "uniek" makes every URL different (&n=...), past any cache.
   math.randomseed(20261217 + (tonumber(args[1]) or 0))
+  uniek = args[2] == "uniek"
   for i = 1, 4000 do
     local p = plaatsen[math.random(#plaatsen)]
     local b = bronnen[math.random(#bronnen)]
@@ -32,6 +36,10 @@ end
 
 function request()
   teller = teller % #paden + 1
+  if uniek then
+    volgnummer = volgnummer + 1
+    return wrk.format("GET", paden[teller] .. "&n=" .. volgnummer .. "-" .. math.random(1000000000))
+  end
   return wrk.format("GET", paden[teller])
 end
 
