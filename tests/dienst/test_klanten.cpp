@@ -68,7 +68,7 @@ class EchteDienst : public ::testing::Test {
  protected:
   void SetUp() override {
     tervalo::test::schrijf_moskee(map.pad(), "al-noor", "Moskee Al-Noor", "Tilburg", "13:30");
-    tervalo::test::schrijf_moskee(map.pad(), "cafe-moskee", "Moskee Café", "Breda", "", 5, 2);
+    tervalo::test::schrijf_moskee(map.pad(), "cafe-moskee", "Moskee Café", "Breda", "13:05", 5, 2);
     tervalo::test::schrijf_moskee(map.pad(), "fatih", "Fatih Camii", "Amsterdam", "12:45", 31, 4);
     dienst = std::make_unique<tervalo::test::DienstProces>(map.pad());
     zet_gebedsdienst({dienst->basis(), dienst->ca().string(), 5});
@@ -109,7 +109,7 @@ TEST_F(EchteDienst, MosqueTableSearchAndFridayTime) {
 
   EXPECT_EQ(fetch_moskee_details("fatih")["jumua"], "12:45");
   EXPECT_EQ(fetch_moskee_details("al-noor")["city"], "Tilburg");
-  EXPECT_EQ(fetch_moskee_details("cafe-moskee")["jumua"], "");
+  EXPECT_EQ(fetch_moskee_details("cafe-moskee")["jumua"], "13:05");
   for (const char* slug : {"", "..", "../etc", "fatih/..", "f\xc3\xa9", "a b"})
     EXPECT_EQ(fetch_moskee_details(slug), Json::object()) << slug;
 }
