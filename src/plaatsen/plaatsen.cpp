@@ -4,14 +4,18 @@
 #include "plaatsen/plaatsen.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <numeric>
+#include <malloc.h>
 #include <unordered_map>
 #include <vector>
 
 #include "core/vouwen.h"
+#include "plaatsen/mo_bestand.h"
 
 namespace tervalo {
 namespace {
@@ -178,6 +182,93 @@ Gazetteer lees_gazetteer() {
   return g;
 }
 
+// The names of the places in other languages, from the catalogues libgeonames
+// ships for its translations (keyed by the place's geonames id): read at the
+// first search by name, not for the nearest place.
+struct Bijnamen {
+  Tekstrij gevouwen;            // sorted, the most inhabitants first within one name
+  std::vector<uint32_t> plaats;  // of gevouwen[i]
+  // Dutch names of countries and provinces, folded: "NL" -> "nederland",
+  // "NL.06" -> "noord brabant".
+  std::unordered_map<std::string, std::string> gebied;
+};
+
+// The widget's own language first, then the languages of the places a user
+// is likely to type in their own spelling ("Köln", "İstanbul", "Sevilla").
+constexpr const char* TALEN[] = {"nl", "de", "fr", "es", "it", "pt", "sv", "da", "fi", "pl", "cs",
+                                 "hu", "ro", "hr", "bs", "sq", "tr", "az", "id", "ms", "ar", "fa",
+                                 "ur", "fy", "af"};
+constexpr const char* TAALMAP = "/usr/share/locale";
+
+// The fields of a place as the library stores them: id, name, admin1 code,
+// state, country code, country, time zone, population, latitude, longitude.
+constexpr const char* STADTYPE = "(sssssssudd)";
+
+std::string veld(GeonamesCity* stad, gsize nr) {
+  if (!stad || !g_variant_is_of_type(stad, G_VARIANT_TYPE(STADTYPE))) return {};
+  GVariant* v = g_variant_get_child_value(stad, nr);
+  std::string tekst = g_variant_get_string(v, nullptr);
+  g_variant_unref(v);
+  return tekst;
+}
+
+Bijnamen lees_bijnamen(const Gazetteer& g) {
+  Bijnamen b;
+  // The library's index of each geonames id, sorted by id.
+  std::vector<std::pair<uint32_t, uint32_t>> op_id;
+  op_id.reserve(g.namen.size());
+  for (uint32_t i = 0; i < g.namen.size(); ++i) {
+    GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+    if (!stad) continue;
+    const std::string id = veld(stad, 0);
+    geonames_city_free(stad);
+    uint32_t nr = 0;
+    const auto [eind, fout] = std::from_chars(id.data(), id.data() + id.size(), nr);
+    if (fout == std::errc{} && eind == id.data() + id.size()) op_id.emplace_back(nr, i);
+  }
+  std::sort(op_id.begin(), op_id.end());
+
+  Tekstrij ruw;
+  std::vector<uint32_t> plaats;
+  for (const char* taal : TALEN) {
+    const auto pad = std::filesystem::path(TAALMAP) / taal / "LC_MESSAGES" / "geonames.mo";
+    for (auto& [sleutel, vertaling] : lees_mo(pad)) {
+      std::string gevouwen = vouw(vertaling);
+      if (gevouwen.empty()) continue;
+      uint32_t nr = 0;
+      const auto [eind, fout] = std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
+      if (fout == std::errc{} && eind == sleutel.data() + sleutel.size()) {
+        const auto it = std::lower_bound(op_id.begin(), op_id.end(), std::make_pair(nr, 0u));
+        if (it == op_id.end() || it->first != nr || gevouwen == g.gevouwen[it->second]) continue;
+        ruw.voeg_toe(gevouwen);
+        plaats.push_back(it->second);
+      } else if (taal == TALEN[0]) {
+        b.gebied.emplace(std::move(sleutel), std::move(gevouwen));
+      }
+    }
+  }
+  // Sorted by name, the most inhabitants first; one entry for a name that
+  // several languages share.
+  std::vector<uint32_t> volgorde(plaats.size());
+  std::iota(volgorde.begin(), volgorde.end(), 0u);
+  std::sort(volgorde.begin(), volgorde.end(), [&](uint32_t l, uint32_t r) {
+    if (const auto c = ruw[l].compare(ruw[r]); c != 0) return c < 0;
+    if (g.inwoners[plaats[l]] != g.inwoners[plaats[r]])
+      return g.inwoners[plaats[l]] > g.inwoners[plaats[r]];
+    return plaats[l] < plaats[r];
+  });
+  for (size_t k = 0; k < volgorde.size(); ++k) {
+    const uint32_t i = volgorde[k];
+    if (k > 0 && plaats[volgorde[k - 1]] == plaats[i] && ruw[volgorde[k - 1]] == ruw[i]) continue;
+    b.gevouwen.voeg_toe(ruw[i]);
+    b.plaats.push_back(plaats[i]);
+  }
+  b.gevouwen.tekens.shrink_to_fit();
+  b.gevouwen.begin.shrink_to_fit();
+  b.plaats.shrink_to_fit();
+  return b;
+}
+
 std::once_flag g_eenmaal;
 const Gazetteer* g_gazetteer = nullptr;
 
@@ -190,13 +281,63 @@ const Gazetteer& gazetteer() {
     } catch (...) {
       g = Gazetteer{};
     }
+    // Give back to the system what reading left free on the heap.
+    malloc_trim(0);
     g_gazetteer = &g;
   });
   return *g_gazetteer;
 }
 
-// The library's own search (it matches word beginnings, and names in the
-// language of the process's locale); its first answer.
+std::once_flag g_bijnamen_eenmaal;
+const Bijnamen* g_bijnamen = nullptr;
+
+const Bijnamen& bijnamen(const Gazetteer& g) {
+  std::call_once(g_bijnamen_eenmaal, [&g] {
+    static Bijnamen b;
+    try {
+      b = lees_bijnamen(g);
+    } catch (...) {
+      b = Bijnamen{};
+    }
+    malloc_trim(0);
+    g_bijnamen = &b;
+  });
+  return *g_bijnamen;
+}
+
+// Whether `woorden` stands in `tekst` as whole words (both folded):
+// "maine" in "state of maine", not "es" in "essex".
+bool bevat_woorden(std::string_view tekst, std::string_view woorden) {
+  for (size_t p = tekst.find(woorden); p != std::string_view::npos; p = tekst.find(woorden, p + 1)) {
+    const size_t eind = p + woorden.size();
+    if ((p == 0 || tekst[p - 1] == ' ') && (eind == tekst.size() || tekst[eind] == ' ')) return true;
+  }
+  return false;
+}
+
+// How many of the parts after the name (", Nederland", ", Noord-Brabant, NL")
+// name the place's country or province, in English, in Dutch or by code.
+int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bijnamen& b) {
+  if (delen.empty()) return 0;
+  GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+  if (!stad) return 0;
+  const std::string code = veld(stad, 4);
+  std::vector<std::string> namen = {vouw(code), vouw(geonames_city_get_country(stad)),
+                                    vouw(geonames_city_get_state(stad))};
+  for (const std::string& sleutel : {code, code + "." + veld(stad, 2)})
+    if (const auto it = b.gebied.find(sleutel); it != b.gebied.end()) namen.push_back(it->second);
+  geonames_city_free(stad);
+  int score = 0;
+  for (const std::string& deel : delen)
+    if (std::any_of(namen.begin(), namen.end(),
+                    [&](const std::string& n) { return bevat_woorden(n, deel); }))
+      ++score;
+  return score;
+}
+
+// The library's own search (it matches the beginnings of words, "Frankfurt"
+// finds Frankfurt am Main, and names in the language of the process's
+// locale); its first answer, in its own order.
 std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazetteer& g) {
   guint aantal = 0;
   GError* fout = nullptr;
@@ -207,7 +348,8 @@ std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazett
     for (guint k = 0; k < aantal; ++k) {
       const gint i = gevonden[k];
       if (i < 0 || static_cast<size_t>(i) >= g.namen.size() || !std::isfinite(g.lat[i])) continue;
-      if (!beste || g.inwoners[i] > g.inwoners[*beste]) beste = static_cast<uint32_t>(i);
+      beste = static_cast<uint32_t>(i);
+      break;
     }
   }
   if (fout) g_error_free(fout);
@@ -219,17 +361,55 @@ std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazett
 
 std::optional<Plaats> zoek_plaats(std::string_view naam) {
   try {
-    const std::string_view voor_komma = naam.substr(0, naam.find(','));
-    const std::string sleutel = vouw(voor_komma);
+    const size_t komma = naam.find(',');
+    const std::string sleutel = vouw(naam.substr(0, komma));
     if (sleutel.empty()) return std::nullopt;
+    std::vector<std::string> delen;
+    for (size_t begin = komma; begin != std::string_view::npos;) {
+      const size_t eind = naam.find(',', begin + 1);
+      if (std::string deel = vouw(naam.substr(begin + 1, eind - begin - 1)); !deel.empty())
+        delen.push_back(std::move(deel));
+      begin = eind;
+    }
     const Gazetteer& g = gazetteer();
-    const auto eerste = std::lower_bound(
-        g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
-        [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
-    if (eerste != g.op_naam.end() && g.gevouwen[*eerste] == sleutel) return g.plaats(*eerste);
     if (g.namen.size() == 0) return std::nullopt;
-    if (const auto i = vraag_bibliotheek(sleutel, g)) return g.plaats(*i);
-    return std::nullopt;
+    const Bijnamen& b = bijnamen(g);
+
+    // Places of that name: by their own name first, then by a name in another
+    // language; each list holds the most inhabitants first.
+    std::vector<uint32_t> kandidaten;
+    for (auto it = std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
+                                    [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
+         it != g.op_naam.end() && g.gevouwen[*it] == sleutel; ++it)
+      kandidaten.push_back(*it);
+    size_t laag = 0, hoog = b.plaats.size();
+    while (laag < hoog) {
+      const size_t midden = (laag + hoog) / 2;
+      if (b.gevouwen[midden] < sleutel)
+        laag = midden + 1;
+      else
+        hoog = midden;
+    }
+    for (size_t k = laag; k < b.plaats.size() && b.gevouwen[k] == sleutel; ++k)
+      if (std::find(kandidaten.begin(), kandidaten.end(), b.plaats[k]) == kandidaten.end())
+        kandidaten.push_back(b.plaats[k]);
+    if (kandidaten.empty()) {
+      if (const auto i = vraag_bibliotheek(sleutel, g)) return g.plaats(*i);
+      return std::nullopt;
+    }
+    // The country or province after the name decides between places of one
+    // name; otherwise the order above.
+    uint32_t beste = kandidaten.front();
+    if (delen.empty() || kandidaten.size() == 1) return g.plaats(beste);
+    int beste_score = past_bij(beste, delen, b);
+    for (size_t k = 1; k < kandidaten.size(); ++k) {
+      const int score = past_bij(kandidaten[k], delen, b);
+      if (score > beste_score) {
+        beste = kandidaten[k];
+        beste_score = score;
+      }
+    }
+    return g.plaats(beste);
   } catch (...) {
     return std::nullopt;
   }

@@ -10,8 +10,8 @@ namespace tervalo {
 namespace csv_detail {
 namespace {
 
-// Only the space is trimmed by the parser: a tab may be the separator, and
-// libcsv would otherwise swallow empty tab-separated fields.
+// With a tab as the separator only the space is trimmed by the parser: libcsv
+// would otherwise swallow empty tab-separated fields.
 int is_spatie(unsigned char c) { return c == ' '; }
 
 void veld(void* s, size_t lengte, void* data) {
@@ -44,7 +44,7 @@ bool parse(std::string_view tekst, char scheiding, Lezer& lezer) {
   csv_parser p;
   if (csv_init(&p, CSV_REPALL_NL) != 0) return false;
   csv_set_delim(&p, static_cast<unsigned char>(scheiding));
-  csv_set_space_func(&p, is_spatie);
+  if (scheiding == '\t') csv_set_space_func(&p, is_spatie);
   bool goed = csv_parse(&p, tekst.data(), tekst.size(), veld, einde_record, &lezer) == tekst.size();
   if (goed) goed = csv_fini(&p, veld, einde_record, &lezer) == 0;
   csv_free(&p);

@@ -9,8 +9,13 @@ namespace tervalo {
 
 std::string Probleem::tekst() const {
   std::string uit = pad.string();
-  if (regel > 0) uit += ":" + std::to_string(regel);
-  return uit + ": " + reden;
+  if (regel > 0) {
+    uit += ':';
+    uit += std::to_string(regel);
+  }
+  uit += ": ";
+  uit += reden;
+  return uit;
 }
 
 bool geldige_slug(std::string_view naam) {

@@ -214,8 +214,8 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   }
 
   // A date given twice must have the same times.
-  std::stable_sort(rijen.begin(), rijen.end(),
-                   [](const GelezenDag& a, const GelezenDag& b) { return a.dag.dag < b.dag.dag; });
+  auto eerder_dan = [](const GelezenDag& a, const GelezenDag& b) { return a.dag.dag < b.dag.dag; };
+  if (!std::is_sorted(rijen.begin(), rijen.end(), eerder_dan)) std::stable_sort(rijen.begin(), rijen.end(), eerder_dan);
   data->dagen.reserve(rijen.size());
   for (size_t i = 0; i < rijen.size(); ++i) {
     if (!data->dagen.empty() && data->dagen.back().dag == rijen[i].dag.dag) {

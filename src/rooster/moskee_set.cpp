@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <set>
 
@@ -33,53 +36,111 @@ std::string map_reden(const std::error_code& ec) {
 
 }  // namespace
 
-MoskeeSet lees_moskeeen(const std::vector<fs::path>& mappen, const MoskeeSet* vorige) {
-  MoskeeSet set;
+namespace {
+
+// One step of a read, in the order met: a mosque folder to read, or a problem
+// met while looking for them.
+struct Stap {
+  fs::path map;
+  std::string slug;        // empty: only the problem
+  fs::path basis_echt;
+  std::vector<Probleem> problemen;
+  std::shared_ptr<const Moskee::Data> data;
+};
+
+// The folders found, with the problems met on the way; a slug found in an
+// earlier folder wins.
+std::vector<Stap> zoek_mappen(const std::vector<fs::path>& mappen) {
+  std::vector<Stap> stappen;
+  auto probleem = [&](const fs::path& pad, std::string reden) {
+    stappen.push_back({pad, {}, {}, {{pad, 0, std::move(reden)}}, nullptr});
+  };
   std::set<std::string, std::less<>> gezien;
   for (const auto& basis : mappen) {
     std::error_code ec;
     fs::path basis_echt = fs::canonical(basis, ec);
     if (ec) {
       // A folder that does not exist holds no mosques; anything else is worth telling.
-      if (ec.value() != ENOENT && ec.value() != ENOTDIR) set.problemen.push_back({basis, 0, map_reden(ec)});
+      if (ec.value() != ENOENT && ec.value() != ENOTDIR) probleem(basis, map_reden(ec));
       continue;
     }
     if (!fs::is_directory(basis_echt, ec)) continue;
     std::vector<std::string> namen;
     if (!namen_in(basis_echt, namen)) {
-      set.problemen.push_back({basis, 0, "map niet te lezen"});
+      probleem(basis, "map niet te lezen");
       continue;
     }
     for (const auto& naam : namen) {
       fs::path map = basis / naam;
       auto soort = fs::symlink_status(map, ec);
       if (ec) continue;  // gone meanwhile
-      fs::path map_echt = basis_echt / naam;
       if (fs::is_symlink(soort)) {
-        map_echt = fs::canonical(map, ec);
+        fs::path map_echt = fs::canonical(map, ec);
         if (ec) {
-          if (ec.value() == ELOOP) set.problemen.push_back({map, 0, map_reden(ec)});
+          if (ec.value() == ELOOP) probleem(map, map_reden(ec));
           continue;  // a dangling link is no mosque
         }
         if (!fs::is_directory(map_echt, ec)) continue;
         if (!binnen(map_echt, basis_echt)) {
-          set.problemen.push_back({map, 0, "link wijst buiten de map"});
+          probleem(map, "link wijst buiten de map");
           continue;
         }
       } else if (!fs::is_directory(soort)) {
         continue;  // a loose file beside the mosques
       }
       if (!geldige_slug(naam)) {
-        set.problemen.push_back({map, 0, "ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'"});
+        probleem(map, "ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'");
         continue;
       }
       if (!gezien.insert(naam).second) continue;  // an earlier folder has it
-      auto data = lees_moskee_map(map, naam, basis_echt, set.problemen);
-      if (data) {
-        set.moskeeen.emplace_back(std::move(data));
-      } else if (vorige) {
-        if (const Moskee* oud = vorige->vind(naam)) set.moskeeen.push_back(*oud);
+      stappen.push_back({map, naam, basis_echt, {}, nullptr});
+    }
+  }
+  return stappen;
+}
+
+// Reads the mosque folders among `stappen`, on several threads when there are many.
+void lees_mappen(std::vector<Stap>& stappen) {
+  std::atomic<size_t> volgende{0};
+  auto werk = [&] {
+    for (size_t i; (i = volgende.fetch_add(1)) < stappen.size();) {
+      Stap& s = stappen[i];
+      if (s.slug.empty()) continue;
+      try {
+        s.data = lees_moskee_map(s.map, s.slug, s.basis_echt, s.problemen);
+      } catch (const std::exception&) {  // out of memory
+        s.data = nullptr;
+        s.problemen.push_back({s.map, 0, "niet te lezen: te weinig geheugen"});
       }
+    }
+  };
+  constexpr size_t PER_DRAAD = 32;  // fewer folders than this are not worth a thread
+  size_t draden = std::min<size_t>({std::thread::hardware_concurrency(), stappen.size() / PER_DRAAD, 8});
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < draden; ++i) {
+    try {
+      helpers.emplace_back(werk);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: this one does it all
+    }
+  }
+  werk();
+  for (auto& t : helpers) t.join();
+}
+
+}  // namespace
+
+MoskeeSet lees_moskeeen(const std::vector<fs::path>& mappen, const MoskeeSet* vorige) {
+  MoskeeSet set;
+  std::vector<Stap> stappen = zoek_mappen(mappen);
+  lees_mappen(stappen);
+  for (auto& s : stappen) {
+    for (auto& p : s.problemen) set.problemen.push_back(std::move(p));
+    if (s.slug.empty()) continue;
+    if (s.data) {
+      set.moskeeen.emplace_back(std::move(s.data));
+    } else if (vorige) {
+      if (const Moskee* oud = vorige->vind(s.slug)) set.moskeeen.push_back(*oud);
     }
   }
   std::sort(set.moskeeen.begin(), set.moskeeen.end(),

@@ -52,6 +52,12 @@ DatumFout lees_datum(std::string_view tekst, Datum& datum) {
 
 std::optional<int> lees_tijd(std::string_view tekst) {
   std::string_view t = bijgesneden(tekst);
+  // The common form first: HH:MM.
+  if (t.size() == 5 && t[2] == ':' && cijfer(t[0]) && cijfer(t[1]) && cijfer(t[3]) && cijfer(t[4])) {
+    int u = (t[0] - '0') * 10 + (t[1] - '0'), m = (t[3] - '0') * 10 + (t[4] - '0');
+    if (u > 23 || m > 59) return std::nullopt;
+    return u * 60 + m;
+  }
   int dagdeel = 0;  // 0: 24-hour, 1: am, 2: pm
   if (t.size() >= 2) {
     char a = klein(t[t.size() - 2]), b = klein(t[t.size() - 1]);

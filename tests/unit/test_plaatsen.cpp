@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plaatsen/mo_bestand.h"
 #include "plaatsen/plaatsen.h"
+#include "tempdir.h"
 
 using namespace tervalo;
 
@@ -52,9 +55,24 @@ TEST(Plaatsen, FoundByName) {
       {"malmo", "Malmo", 55.6059, 13.0007, "Europe/Stockholm"},
       {"Reykjavík", "Reykjavik", 64.1355, -21.8954, "Atlantic/Reykjavik"},
       {"'s-Hertogenbosch", "'s-Hertogenbosch", 51.6992, 5.3042, "Europe/Amsterdam"},
-      // Of the places of one name the one with the most inhabitants.
+      // Of the places of one name the one with the most inhabitants, unless
+      // the text after the comma names the country or province of another.
       {"Portland", "Portland", 45.5234, -122.6762, "America/Los_Angeles"},
       {"Valencia", "Valencia", 10.1620, -68.0077, "America/Caracas"},
+      {"Valencia, Spain", "Valencia", 39.4697, -0.3774, "Europe/Madrid"},
+      {"valencia, spanje", "Valencia", 39.4697, -0.3774, "Europe/Madrid"},
+      {"Valencia, ES", "Valencia", 39.4697, -0.3774, "Europe/Madrid"},
+      {"Portland, Maine", "Portland", 43.6574, -70.2589, "America/New_York"},
+      {"Portland, Nederland", "Portland", 45.5234, -122.6762, "America/Los_Angeles"},
+      // Names in Dutch and in the place's own language.
+      {"Den Haag", "The Hague", 52.0767, 4.2986, "Europe/Amsterdam"},
+      {"Köln", "Cologne", 50.9333, 6.95, "Europe/Berlin"},
+      {"koln", "Cologne", 50.9333, 6.95, "Europe/Berlin"},
+      {"Keulen", "Cologne", 50.9333, 6.95, "Europe/Berlin"},
+      {"Mekka", "Makkah al Mukarramah", 21.4266, 39.8256, "Asia/Riyadh"},
+      {"İstanbul", "Istanbul", 41.0138, 28.9497, "Europe/Istanbul"},
+      // The library's own search where no name is equal: word beginnings.
+      {"Frankfurt", "Frankfurt am Main", 50.1155, 8.6842, "Europe/Berlin"},
   };
   for (const auto& g : gevallen) {
     const auto p = zoek_plaats(g.invoer);
@@ -151,4 +169,80 @@ TEST(Plaatsen, FirstUseFromManyThreads) {
     ASSERT_TRUE(u);
     EXPECT_EQ(u->tijdzone, "Europe/Istanbul");
   }
+}
+
+// ---- the catalogues of names in other languages ---------------------------------
+
+namespace {
+
+using Paren = std::vector<std::pair<std::string, std::string>>;
+
+void zet_getal(std::string& data, size_t plek, uint32_t getal, bool big_endian) {
+  for (int k = 0; k < 4; ++k)
+    data[plek + k] = static_cast<char>(getal >> (big_endian ? 24 - 8 * k : 8 * k));
+}
+
+// A catalogue as msgfmt writes one: header, the two tables, then the texts.
+std::string maak_mo(const Paren& paren, bool big_endian = false) {
+  const size_t n = paren.size();
+  std::string data(28 + 16 * n, '\0');
+  zet_getal(data, 0, 0x950412de, big_endian);
+  zet_getal(data, 8, static_cast<uint32_t>(n), big_endian);
+  zet_getal(data, 12, 28, big_endian);
+  zet_getal(data, 16, static_cast<uint32_t>(28 + 8 * n), big_endian);
+  for (size_t i = 0; i < n; ++i) {
+    for (int kant = 0; kant < 2; ++kant) {
+      const std::string& t = kant ? paren[i].second : paren[i].first;
+      const size_t tabel = kant ? 28 + 8 * n : 28;
+      zet_getal(data, tabel + 8 * i, static_cast<uint32_t>(t.size()), big_endian);
+      zet_getal(data, tabel + 8 * i + 4, static_cast<uint32_t>(data.size()), big_endian);
+      data += t;
+      data += '\0';
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+TEST(MoBestand, ReadsBothByteOrdersAndRefusesWhatIsNoCatalogue) {
+  testhulp::TempDir dir;
+  const Paren paren = {{"", "Project-Id-Version: x\n"}, {"2747373", "Den Haag"}, {"NL", "Nederland"}};
+  const Paren zonder_kop(paren.begin() + 1, paren.end());
+  const auto pad = dir / "geonames.mo";
+
+  testhulp::schrijf(pad, maak_mo(paren));
+  EXPECT_EQ(lees_mo(pad), zonder_kop);
+  testhulp::schrijf(pad, maak_mo(paren, true));
+  EXPECT_EQ(lees_mo(pad), zonder_kop);
+
+  std::string goed = maak_mo(paren);
+  struct Geval {
+    const char* wat;
+    std::string inhoud;
+    Paren verwacht;
+  };
+  std::string andere_magie = goed;
+  andere_magie[0] = 'x';
+  std::string te_veel = goed;
+  zet_getal(te_veel, 8, 0x10000000, false);
+  std::string buiten = goed;  // the translation of "2747373" points past the end
+  zet_getal(buiten, 28 + 8 * 3 + 8 + 4, 0xfffffff0, false);
+  std::string te_lang = goed;  // its length runs past the end
+  zet_getal(te_lang, 28 + 8 * 3 + 8, static_cast<uint32_t>(goed.size()), false);
+  const std::vector<Geval> gevallen = {
+      {"empty", "", {}},
+      {"shorter than the header", goed.substr(0, 19), {}},
+      {"another magic number", andere_magie, {}},
+      {"more entries than the file holds", te_veel, {}},
+      {"an entry past the end", buiten, {{"NL", "Nederland"}}},
+      {"a length past the end", te_lang, {{"NL", "Nederland"}}},
+      {"cut off in the texts", goed.substr(0, goed.size() - 12), {{"2747373", "Den Haag"}}},
+  };
+  for (const auto& g : gevallen) {
+    testhulp::schrijf(pad, g.inhoud);
+    EXPECT_EQ(lees_mo(pad), g.verwacht) << g.wat;
+  }
+  EXPECT_TRUE(lees_mo(dir / "missing.mo").empty());
+  EXPECT_TRUE(lees_mo(dir.pad()).empty());
 }
