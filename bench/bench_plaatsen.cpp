@@ -54,13 +54,14 @@ void dichtstbij_volledige_scan(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const auto& [la, lo] = p[i++ % p.size()];
-    const double φ = la * M_PI / 180, λ = lo * M_PI / 180;
+    const double breedte = la * M_PI / 180, lengte = lo * M_PI / 180;
     double beste = INFINITY;
     const tervalo::Plaats* gevonden = nullptr;
     for (const auto& q : alle) {
-      const double qφ = q.lat * M_PI / 180, qλ = q.lng * M_PI / 180;
-      const double a = std::pow(std::sin((qφ - φ) / 2), 2) +
-                       std::cos(φ) * std::cos(qφ) * std::pow(std::sin((qλ - λ) / 2), 2);
+      const double q_breedte = q.lat * M_PI / 180, q_lengte = q.lng * M_PI / 180;
+      const double a =
+          std::pow(std::sin((q_breedte - breedte) / 2), 2) +
+          std::cos(breedte) * std::cos(q_breedte) * std::pow(std::sin((q_lengte - lengte) / 2), 2);
       if (a < beste) {
         beste = a;
         gevonden = &q;
@@ -76,7 +77,7 @@ void zoek(benchmark::State& state, const char* naam) {
 }
 BENCHMARK_CAPTURE(zoek, eigen_naam, "Tilburg, Nederland");
 BENCHMARK_CAPTURE(zoek, nederlandse_naam, "Den Haag");
-BENCHMARK_CAPTURE(zoek, begin_van_woord, "Frankfurt");
+BENCHMARK_CAPTURE(zoek, begin_van_woord, "Alphen");
 BENCHMARK_CAPTURE(zoek, onbekend, "Xyzzyplaats");
 
 }  // namespace

@@ -1,16 +1,21 @@
 // geonames.h first: it brings in GIO, whose `signals` must not meet Qt's macro.
+// Only its declarations are used: the library itself is opened at first use.
 #include <geonames.h>
 
 #include "plaatsen/plaatsen.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
-#include <malloc.h>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +26,67 @@ namespace tervalo {
 namespace {
 
 constexpr double GRAAD = M_PI / 180.0;
+
+// The functions of libgeonames and of the GLib it brings, opened at the
+// first use: a program that links this library loads neither at start-up, and
+// without libgeonames the gazetteer is empty.
+struct Bibliotheek {
+  decltype(&geonames_get_n_cities) get_n_cities;
+  decltype(&geonames_get_city) get_city;
+  decltype(&geonames_city_free) city_free;
+  decltype(&geonames_city_get_name) city_get_name;
+  decltype(&geonames_city_get_state) city_get_state;
+  decltype(&geonames_city_get_country) city_get_country;
+  decltype(&geonames_city_get_timezone) city_get_timezone;
+  decltype(&geonames_city_get_latitude) city_get_latitude;
+  decltype(&geonames_city_get_longitude) city_get_longitude;
+  decltype(&geonames_city_get_population) city_get_population;
+  decltype(&geonames_query_cities_sync) query_cities_sync;
+  decltype(&g_variant_get_type_string) variant_get_type_string;
+  decltype(&g_variant_get_child_value) variant_get_child_value;
+  decltype(&g_variant_get_string) variant_get_string;
+  decltype(&g_variant_unref) variant_unref;
+  decltype(&g_error_free) error_free;
+  decltype(&g_free) free;
+  decltype(&g_utf8_validate) utf8_validate;
+};
+
+constexpr const char* BIBLIOTHEEK = "libgeonames.so.0";
+
+std::optional<Bibliotheek> open_bibliotheek() {
+  void* h = dlopen(BIBLIOTHEEK, RTLD_NOW | RTLD_LOCAL);
+  if (!h) return std::nullopt;
+  Bibliotheek b{};
+  bool compleet = true;
+  auto zoek = [&](auto& functie, const char* naam) {
+    functie = reinterpret_cast<std::remove_reference_t<decltype(functie)>>(dlsym(h, naam));
+    compleet = compleet && functie;
+  };
+  zoek(b.get_n_cities, "geonames_get_n_cities");
+  zoek(b.get_city, "geonames_get_city");
+  zoek(b.city_free, "geonames_city_free");
+  zoek(b.city_get_name, "geonames_city_get_name");
+  zoek(b.city_get_state, "geonames_city_get_state");
+  zoek(b.city_get_country, "geonames_city_get_country");
+  zoek(b.city_get_timezone, "geonames_city_get_timezone");
+  zoek(b.city_get_latitude, "geonames_city_get_latitude");
+  zoek(b.city_get_longitude, "geonames_city_get_longitude");
+  zoek(b.city_get_population, "geonames_city_get_population");
+  zoek(b.query_cities_sync, "geonames_query_cities_sync");
+  zoek(b.variant_get_type_string, "g_variant_get_type_string");
+  zoek(b.variant_get_child_value, "g_variant_get_child_value");
+  zoek(b.variant_get_string, "g_variant_get_string");
+  zoek(b.variant_unref, "g_variant_unref");
+  zoek(b.error_free, "g_error_free");
+  zoek(b.free, "g_free");
+  zoek(b.utf8_validate, "g_utf8_validate");
+  // The library stays loaded for the life of the process, as its data does.
+  if (!compleet) return std::nullopt;
+  return b;
+}
+
+// A text of the library, "" for none.
+std::string_view tekst_van(const char* t) { return t ? std::string_view(t) : std::string_view(); }
 
 // Names back to back in one string; entry i runs from begin[i] to begin[i + 1].
 struct Tekstrij {
@@ -45,8 +111,9 @@ struct Punt {
 };
 
 Punt op_bol(double lat, double lng) {
-  const double φ = lat * GRAAD, λ = lng * GRAAD;
-  return {std::cos(φ) * std::cos(λ), std::cos(φ) * std::sin(λ), std::sin(φ)};
+  const double breedte = lat * GRAAD, lengte = lng * GRAAD;
+  return {std::cos(breedte) * std::cos(lengte), std::cos(breedte) * std::sin(lengte),
+          std::sin(breedte)};
 }
 
 double as(const Punt& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; }
@@ -63,6 +130,7 @@ struct Knoop {
 
 // Everything read from the library, once; read-only afterwards.
 struct Gazetteer {
+  std::optional<Bibliotheek> bib;
   // By the library's index.
   Tekstrij namen;
   std::vector<double> lat, lng;
@@ -128,7 +196,10 @@ struct Zoeker {
 
 Gazetteer lees_gazetteer() {
   Gazetteer g;
-  const gint n = std::max(geonames_get_n_cities(), 0);
+  g.bib = open_bibliotheek();
+  if (!g.bib) return g;
+  const Bibliotheek& bib = *g.bib;
+  const gint n = std::max(bib.get_n_cities(), 0);
   g.lat.reserve(n);
   g.lng.reserve(n);
   g.inwoners.reserve(n);
@@ -137,7 +208,7 @@ Gazetteer lees_gazetteer() {
   g.gevouwen.begin.reserve(n + 1);
   std::unordered_map<std::string, uint16_t> zone_nr;
   for (gint i = 0; i < n; ++i) {
-    GeonamesCity* stad = geonames_get_city(i);
+    GeonamesCity* stad = bib.get_city(i);
     if (!stad) {
       // Keep the indices aligned with the library's: a place that cannot be
       // read is one that no name finds and that is never nearest.
@@ -150,17 +221,17 @@ Gazetteer lees_gazetteer() {
       if (g.zones.empty()) g.zones.emplace_back();
       continue;
     }
-    const char* naam = geonames_city_get_name(stad);
-    const char* zone = geonames_city_get_timezone(stad);
-    g.namen.voeg_toe(naam ? naam : "");
-    g.gevouwen.voeg_toe(vouw(naam ? naam : ""));
-    g.lat.push_back(geonames_city_get_latitude(stad));
-    g.lng.push_back(geonames_city_get_longitude(stad));
-    g.inwoners.push_back(geonames_city_get_population(stad));
-    auto [it, nieuw] = zone_nr.try_emplace(zone ? zone : "", static_cast<uint16_t>(g.zones.size()));
+    const std::string_view naam = tekst_van(bib.city_get_name(stad));
+    g.namen.voeg_toe(naam);
+    g.gevouwen.voeg_toe(vouw(naam));
+    g.lat.push_back(bib.city_get_latitude(stad));
+    g.lng.push_back(bib.city_get_longitude(stad));
+    g.inwoners.push_back(bib.city_get_population(stad));
+    auto [it, nieuw] = zone_nr.try_emplace(std::string(tekst_van(bib.city_get_timezone(stad))),
+                                           static_cast<uint16_t>(g.zones.size()));
     if (nieuw) g.zones.push_back(it->first);
     g.zone.push_back(it->second);
-    geonames_city_free(stad);
+    bib.city_free(stad);
   }
   g.namen.tekens.shrink_to_fit();
   g.gevouwen.tekens.shrink_to_fit();
@@ -186,7 +257,7 @@ Gazetteer lees_gazetteer() {
 // ships for its translations (keyed by the place's geonames id): read at the
 // first search by name, not for the nearest place.
 struct Bijnamen {
-  Tekstrij gevouwen;            // sorted, the most inhabitants first within one name
+  Tekstrij gevouwen;             // sorted, the most inhabitants first within one name
   std::vector<uint32_t> plaats;  // of gevouwen[i]
   // Dutch names of countries and provinces, folded: "NL" -> "nederland",
   // "NL.06" -> "noord brabant".
@@ -195,33 +266,35 @@ struct Bijnamen {
 
 // The widget's own language first, then the languages of the places a user
 // is likely to type in their own spelling ("Köln", "İstanbul", "Sevilla").
-constexpr const char* TALEN[] = {"nl", "de", "fr", "es", "it", "pt", "sv", "da", "fi", "pl", "cs",
-                                 "hu", "ro", "hr", "bs", "sq", "tr", "az", "id", "ms", "ar", "fa",
-                                 "ur", "fy", "af"};
+constexpr const char* TALEN[] = {"nl", "de", "fr", "es", "it", "pt", "sv", "da", "fi",
+                                 "pl", "cs", "hu", "ro", "hr", "bs", "sq", "tr", "az",
+                                 "id", "ms", "ar", "fa", "ur", "fy", "af"};
 constexpr const char* TAALMAP = "/usr/share/locale";
 
 // The fields of a place as the library stores them: id, name, admin1 code,
 // state, country code, country, time zone, population, latitude, longitude.
 constexpr const char* STADTYPE = "(sssssssudd)";
 
-std::string veld(GeonamesCity* stad, gsize nr) {
-  if (!stad || !g_variant_is_of_type(stad, G_VARIANT_TYPE(STADTYPE))) return {};
-  GVariant* v = g_variant_get_child_value(stad, nr);
-  std::string tekst = g_variant_get_string(v, nullptr);
-  g_variant_unref(v);
+std::string veld(const Bibliotheek& bib, GeonamesCity* stad, gsize nr) {
+  if (!stad || std::strcmp(bib.variant_get_type_string(stad), STADTYPE) != 0) return {};
+  GVariant* v = bib.variant_get_child_value(stad, nr);
+  std::string tekst(tekst_van(bib.variant_get_string(v, nullptr)));
+  bib.variant_unref(v);
   return tekst;
 }
 
 Bijnamen lees_bijnamen(const Gazetteer& g) {
   Bijnamen b;
+  if (!g.bib) return b;
+  const Bibliotheek& bib = *g.bib;
   // The library's index of each geonames id, sorted by id.
   std::vector<std::pair<uint32_t, uint32_t>> op_id;
   op_id.reserve(g.namen.size());
   for (uint32_t i = 0; i < g.namen.size(); ++i) {
-    GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+    GeonamesCity* stad = bib.get_city(static_cast<gint>(i));
     if (!stad) continue;
-    const std::string id = veld(stad, 0);
-    geonames_city_free(stad);
+    const std::string id = veld(bib, stad, 0);
+    bib.city_free(stad);
     uint32_t nr = 0;
     const auto [eind, fout] = std::from_chars(id.data(), id.data() + id.size(), nr);
     if (fout == std::errc{} && eind == id.data() + id.size()) op_id.emplace_back(nr, i);
@@ -236,7 +309,8 @@ Bijnamen lees_bijnamen(const Gazetteer& g) {
       std::string gevouwen = vouw(vertaling);
       if (gevouwen.empty()) continue;
       uint32_t nr = 0;
-      const auto [eind, fout] = std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
+      const auto [eind, fout] =
+          std::from_chars(sleutel.data(), sleutel.data() + sleutel.size(), nr);
       if (fout == std::errc{} && eind == sleutel.data() + sleutel.size()) {
         const auto it = std::lower_bound(op_id.begin(), op_id.end(), std::make_pair(nr, 0u));
         if (it == op_id.end() || it->first != nr || gevouwen == g.gevouwen[it->second]) continue;
@@ -308,25 +382,28 @@ const Bijnamen& bijnamen(const Gazetteer& g) {
 // Whether `woorden` stands in `tekst` as whole words (both folded):
 // "maine" in "state of maine", not "es" in "essex".
 bool bevat_woorden(std::string_view tekst, std::string_view woorden) {
-  for (size_t p = tekst.find(woorden); p != std::string_view::npos; p = tekst.find(woorden, p + 1)) {
+  for (size_t p = tekst.find(woorden); p != std::string_view::npos;
+       p = tekst.find(woorden, p + 1)) {
     const size_t eind = p + woorden.size();
-    if ((p == 0 || tekst[p - 1] == ' ') && (eind == tekst.size() || tekst[eind] == ' ')) return true;
+    if ((p == 0 || tekst[p - 1] == ' ') && (eind == tekst.size() || tekst[eind] == ' '))
+      return true;
   }
   return false;
 }
 
 // How many of the parts after the name (", Nederland", ", Noord-Brabant, NL")
 // name the place's country or province, in English, in Dutch or by code.
-int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bijnamen& b) {
+int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bibliotheek& bib,
+             const Bijnamen& b) {
   if (delen.empty()) return 0;
-  GeonamesCity* stad = geonames_get_city(static_cast<gint>(i));
+  GeonamesCity* stad = bib.get_city(static_cast<gint>(i));
   if (!stad) return 0;
-  const std::string code = veld(stad, 4);
-  std::vector<std::string> namen = {vouw(code), vouw(geonames_city_get_country(stad)),
-                                    vouw(geonames_city_get_state(stad))};
-  for (const std::string& sleutel : {code, code + "." + veld(stad, 2)})
+  const std::string code = veld(bib, stad, 4);
+  std::vector<std::string> namen = {vouw(code), vouw(tekst_van(bib.city_get_country(stad))),
+                                    vouw(tekst_van(bib.city_get_state(stad)))};
+  for (const std::string& sleutel : {code, code + "." + veld(bib, stad, 2)})
     if (const auto it = b.gebied.find(sleutel); it != b.gebied.end()) namen.push_back(it->second);
-  geonames_city_free(stad);
+  bib.city_free(stad);
   int score = 0;
   for (const std::string& deel : delen)
     if (std::any_of(namen.begin(), namen.end(),
@@ -339,10 +416,15 @@ int past_bij(uint32_t i, const std::vector<std::string>& delen, const Bijnamen& 
 // finds Frankfurt am Main, and names in the language of the process's
 // locale); its first answer, in its own order.
 std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazetteer& g) {
+  if (!g.bib) return std::nullopt;
+  const Bibliotheek& bib = *g.bib;
+  // GLib's folding expects UTF-8.
+  if (!bib.utf8_validate(tekst.data(), static_cast<gssize>(tekst.size()), nullptr))
+    return std::nullopt;
   guint aantal = 0;
   GError* fout = nullptr;
-  gint* gevonden = geonames_query_cities_sync(tekst.c_str(), GEONAMES_QUERY_DEFAULT, &aantal,
-                                              nullptr, &fout);
+  gint* gevonden =
+      bib.query_cities_sync(tekst.c_str(), GEONAMES_QUERY_DEFAULT, &aantal, nullptr, &fout);
   std::optional<uint32_t> beste;
   if (gevonden && !fout) {
     for (guint k = 0; k < aantal; ++k) {
@@ -352,8 +434,8 @@ std::optional<uint32_t> vraag_bibliotheek(const std::string& tekst, const Gazett
       break;
     }
   }
-  if (fout) g_error_free(fout);
-  g_free(gevonden);
+  if (fout) bib.error_free(fout);
+  bib.free(gevonden);
   return beste;
 }
 
@@ -375,11 +457,12 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
     if (g.namen.size() == 0) return std::nullopt;
     const Bijnamen& b = bijnamen(g);
 
-    // Places of that name: by their own name first, then by a name in another
-    // language; each list holds the most inhabitants first.
+    // Places of that name, by their own name or by a name in another language
+    // ("Sevilla" is a town in Colombia and Seville's Spanish name).
     std::vector<uint32_t> kandidaten;
-    for (auto it = std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
-                                    [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
+    for (auto it =
+             std::lower_bound(g.op_naam.begin(), g.op_naam.end(), std::string_view(sleutel),
+                              [&](uint32_t i, std::string_view s) { return g.gevouwen[i] < s; });
          it != g.op_naam.end() && g.gevouwen[*it] == sleutel; ++it)
       kandidaten.push_back(*it);
     size_t laag = 0, hoog = b.plaats.size();
@@ -398,12 +481,14 @@ std::optional<Plaats> zoek_plaats(std::string_view naam) {
       return std::nullopt;
     }
     // The country or province after the name decides between places of one
-    // name; otherwise the order above.
+    // name; otherwise the one with the most inhabitants.
+    std::stable_sort(kandidaten.begin(), kandidaten.end(),
+                     [&](uint32_t l, uint32_t r) { return g.inwoners[l] > g.inwoners[r]; });
     uint32_t beste = kandidaten.front();
     if (delen.empty() || kandidaten.size() == 1) return g.plaats(beste);
-    int beste_score = past_bij(beste, delen, b);
+    int beste_score = past_bij(beste, delen, *g.bib, b);
     for (size_t k = 1; k < kandidaten.size(); ++k) {
-      const int score = past_bij(kandidaten[k], delen, b);
+      const int score = past_bij(kandidaten[k], delen, *g.bib, b);
       if (score > beste_score) {
         beste = kandidaten[k];
         beste_score = score;

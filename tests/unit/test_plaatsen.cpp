@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,10 +22,10 @@ double graden_naar_rad(double g) { return g * M_PI / 180.0; }
 
 // Great-circle distance in km (haversine).
 double afstand_km(double lat1, double lng1, double lat2, double lng2) {
-  const double dφ = graden_naar_rad(lat2 - lat1), dλ = graden_naar_rad(lng2 - lng1);
-  const double a = std::sin(dφ / 2) * std::sin(dφ / 2) + std::cos(graden_naar_rad(lat1)) *
-                                                             std::cos(graden_naar_rad(lat2)) *
-                                                             std::sin(dλ / 2) * std::sin(dλ / 2);
+  const double d_breedte = graden_naar_rad(lat2 - lat1), d_lengte = graden_naar_rad(lng2 - lng1);
+  const double a = std::sin(d_breedte / 2) * std::sin(d_breedte / 2) +
+                   std::cos(graden_naar_rad(lat1)) * std::cos(graden_naar_rad(lat2)) *
+                       std::sin(d_lengte / 2) * std::sin(d_lengte / 2);
   return 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
@@ -42,7 +43,25 @@ struct NaamGeval {
   const char* zone;
 };
 
+// Whether the process has libgeonames loaded.
+bool geonames_geladen() {
+  std::ifstream in("/proc/self/maps");
+  std::string regel;
+  while (std::getline(in, regel))
+    if (regel.find("libgeonames") != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
+
+// First in this file, so first in the process also when the whole program
+// runs (ctest runs each test in a process of its own): linking the gazetteer
+// loads nothing; its first use loads the library.
+TEST(PlaatsenLaden, NothingLoadedBeforeFirstUse) {
+  EXPECT_FALSE(geonames_geladen());
+  ASSERT_TRUE(dichtstbij(51.5555, 5.0913));
+  EXPECT_TRUE(geonames_geladen());
+}
 
 TEST(Plaatsen, FoundByName) {
   const std::vector<NaamGeval> gevallen = {
@@ -71,8 +90,14 @@ TEST(Plaatsen, FoundByName) {
       {"Keulen", "Cologne", 50.9333, 6.95, "Europe/Berlin"},
       {"Mekka", "Makkah al Mukarramah", 21.4266, 39.8256, "Asia/Riyadh"},
       {"İstanbul", "Istanbul", 41.0138, 28.9497, "Europe/Istanbul"},
-      // The library's own search where no name is equal: word beginnings.
+      // A place's own name and another's name in another language: the bigger.
+      {"Sevilla", "Seville", 37.3828, -5.9732, "Europe/Madrid"},
+      {"Sevilla, Colombia", "Sevilla", 4.2643, -75.9309, "America/Bogota"},
+      {"Middelburg", "Middelburg", -25.7751, 29.4648, "Africa/Johannesburg"},
+      {"Middelburg, Zeeland", "Middelburg", 51.5, 3.6139, "Europe/Amsterdam"},
       {"Frankfurt", "Frankfurt am Main", 50.1155, 8.6842, "Europe/Berlin"},
+      // The library's own search where no name is equal: word beginnings.
+      {"Alphen", "Alphen aan den Rijn", 52.1292, 4.6555, "Europe/Amsterdam"},
   };
   for (const auto& g : gevallen) {
     const auto p = zoek_plaats(g.invoer);
@@ -131,10 +156,11 @@ TEST(Plaatsen, NearestEqualsAFullScan) {
   const auto alle = alle_plaatsen();
   ASSERT_GT(alle.size(), 20000u);
   std::vector<std::pair<double, double>> punten = {
-      {90, 0},      {90, 180},     {89.99, -45},  {-90, 0},     {-89.99, 120}, {-75, 179.999},
-      {0, 180},     {0, -180},     {-16.5, 180},  {-16.5, -180}, {64.7, 179.99}, {64.7, -179.99},
-      {52, -0.001}, {52, 0.001},   {0, 0},        {-48.9, -123.4}, {30, -40},    {71, -8},
-      {-54.8, -68.3}, {78.2, 15.6}, {-21.1, -175.2}, {13.4, 144.8}, {51.5555, 5.0913}};
+      {90, 0},         {90, 180},       {89.99, -45},     {-90, 0},       {-89.99, 120},
+      {-75, 179.999},  {0, 180},        {0, -180},        {-16.5, 180},   {-16.5, -180},
+      {64.7, 179.99},  {64.7, -179.99}, {52, -0.001},     {52, 0.001},    {0, 0},
+      {-48.9, -123.4}, {30, -40},       {71, -8},         {-54.8, -68.3}, {78.2, 15.6},
+      {-21.1, -175.2}, {13.4, 144.8},   {51.5555, 5.0913}};
   // And a regular sweep over the globe.
   for (double lat = -88; lat <= 88; lat += 8)
     for (double lng = -177.5; lng < 180; lng += 15) punten.emplace_back(lat, lng);
@@ -207,7 +233,8 @@ std::string maak_mo(const Paren& paren, bool big_endian = false) {
 
 TEST(MoBestand, ReadsBothByteOrdersAndRefusesWhatIsNoCatalogue) {
   testhulp::TempDir dir;
-  const Paren paren = {{"", "Project-Id-Version: x\n"}, {"2747373", "Den Haag"}, {"NL", "Nederland"}};
+  const Paren paren = {
+      {"", "Project-Id-Version: x\n"}, {"2747373", "Den Haag"}, {"NL", "Nederland"}};
   const Paren zonder_kop(paren.begin() + 1, paren.end());
   const auto pad = dir / "geonames.mo";
 
