@@ -160,12 +160,12 @@ def zoeken_en_herladen(args, tmp):
     try:
         lua = os.path.join(tmp, "zoek.lua")
         with open(lua, "w", encoding="utf-8") as f:
-            f.write("""
+            f.write(r"""
 local q = {"al", "fatih", "tilburg", "masjid 12", "ulu", "rotterdam", "nour", "huda", "mimar sinan", "xyz"}
 local n = 0
-function request() n = n %% #q + 1; return wrk.format("GET", "/api/v1/masaajid?q=" .. q[n]:gsub(" ", "+")) end
+function request() n = n % #q + 1; return wrk.format("GET", "/api/v1/masaajid?q=" .. q[n]:gsub(" ", "+")) end
 function done(s, l, r)
-  io.write(string.format('WRK {"requests": %%d, "duration_us": %%d, "non2xx": %%d, "connect": %%d, "read": %%d, "write": %%d, "timeout": %%d, "p50_us": %%d, "p99_us": %%d, "max_us": %%d}\\n',
+  io.write(string.format('WRK {"requests": %d, "duration_us": %d, "non2xx": %d, "connect": %d, "read": %d, "write": %d, "timeout": %d, "p50_us": %d, "p99_us": %d, "max_us": %d}\n',
     s.requests, s.duration, s.errors.status, s.errors.connect, s.errors.read, s.errors.write, s.errors.timeout,
     l:percentile(50), l:percentile(99), l.max))
 end

@@ -30,6 +30,52 @@ std::string log_pad(std::string_view doel) {
   return uit.empty() ? "-" : uit;
 }
 
+namespace {
+constexpr std::size_t MAX_WACHTEND = 4u << 20;
+}
+
+Toegangslog::Toegangslog() : draad_([this] { lus(); }) {}
+
+Toegangslog::~Toegangslog() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stoppen_ = true;
+  }
+  wek_.notify_one();
+  draad_.join();
+}
+
+void Toegangslog::regel(std::string_view r) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (buffer_.size() + r.size() + 1 > MAX_WACHTEND) {
+    ++overgeslagen_;
+    return;
+  }
+  buffer_.append(r);
+  buffer_.push_back('\n');
+}
+
+void Toegangslog::lus() {
+  std::string uit;
+  std::unique_lock<std::mutex> hold(mutex_);
+  for (;;) {
+    const bool laatste = wek_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stoppen_; });
+    uit.swap(buffer_);
+    const std::uint64_t overgeslagen = overgeslagen_;
+    overgeslagen_ = 0;
+    hold.unlock();
+    if (overgeslagen)
+      uit += std::to_string(overgeslagen) + " regels van de toegangslog overgeslagen (stderr te traag)\n";
+    if (!uit.empty()) {
+      uit.pop_back();
+      log_regel(uit);
+      uit.clear();
+    }
+    hold.lock();
+    if (laatste && buffer_.empty()) return;
+  }
+}
+
 void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e, unsigned status,
                      std::chrono::steady_clock::duration duur) {
   std::size_t s = STATUSSEN.size() - 1;
@@ -48,11 +94,11 @@ void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e,
                         std::chrono::duration_cast<std::chrono::nanoseconds>(duur).count()),
                     std::memory_order_relaxed);
   aantal_.fetch_add(1, std::memory_order_relaxed);
-  if (toegangslog_) {
+  if (log_aan_) {
     char tijd[32];
     std::snprintf(tijd, sizeof tijd, "%.3fms", sec * 1000);
     std::string m = log_pad(methode.substr(0, 16));
-    log_regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
+    toegangslog_.regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
   }
 }
 

@@ -6,9 +6,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "dienst/eindpunten.h"
 
@@ -16,9 +19,31 @@ namespace tervalo::dienst {
 
 class MoskeeBron;
 
+// The access log: lines gathered in memory and written to standard error by
+// a thread of its own every 100 ms (one write for many requests, never on a
+// thread that answers them). Past 4 MiB waiting, lines are dropped and
+// counted. Everything gathered is written when it goes.
+class Toegangslog {
+ public:
+  Toegangslog();
+  ~Toegangslog();
+  Toegangslog(const Toegangslog&) = delete;
+  Toegangslog& operator=(const Toegangslog&) = delete;
+  void regel(std::string_view r);
+
+ private:
+  void lus();
+  std::mutex mutex_;
+  std::condition_variable wek_;
+  std::string buffer_;
+  std::uint64_t overgeslagen_ = 0;
+  bool stoppen_ = false;
+  std::thread draad_;
+};
+
 class Meting {
  public:
-  explicit Meting(bool toegangslog = true) : toegangslog_(toegangslog) {}
+  explicit Meting(bool toegangslog = true) : log_aan_(toegangslog) {}
 
   // One answered request. `pad` is the target; everything from '?' on is
   // dropped here, whatever the caller passes.
@@ -35,7 +60,8 @@ class Meting {
   // Statuses the service gives; any other counts as the last.
   static constexpr std::array<unsigned, 10> STATUSSEN = {200, 400, 404, 405, 408,
                                                          413, 431, 500, 503, 0};
-  const bool toegangslog_;
+  const bool log_aan_;
+  Toegangslog toegangslog_;
   std::array<std::array<std::atomic<std::uint64_t>, STATUSSEN.size()>, AANTAL_EINDPUNTEN> tellers_{};
   std::array<std::atomic<std::uint64_t>, GRENZEN.size() + 1> emmers_{};  // last: +Inf
   std::atomic<std::uint64_t> som_ns_{0};
