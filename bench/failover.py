@@ -49,7 +49,17 @@ def nginx_config(tmp, poort, replicas, cert, key):
     with open(os.path.join(tmp, "tervalo.conf"), "w", encoding="utf-8") as f:
         f.write(tekst)
     hoofd = os.path.join(tmp, "nginx.conf")
+    gebruiker = ""
+    if os.geteuid() == 0:
+        # nginx started by root runs its worker as an unprivileged user: give that user the
+        # cache and temporary folders.
+        gebruiker = "user nobody nogroup;\n"
+        os.chmod(tmp, 0o755)
+        for d in ("cache", "body", "proxy", "fcgi", "uwsgi", "scgi"):
+            os.makedirs(os.path.join(tmp, d), exist_ok=True)
+            os.chmod(os.path.join(tmp, d), 0o777)
     with open(hoofd, "w", encoding="utf-8") as f:
+        f.write(gebruiker)
         f.write("daemon off;\nworker_processes 1;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
                 "events { worker_connections 1024; }\n"
                 "http {\n  client_body_temp_path %s/body;\n  proxy_temp_path %s/proxy;\n"
