@@ -28,7 +28,7 @@ from dienst_bench import vrije_poort, wacht_op_poort, wrk  # noqa: E402
 SAMPLE = os.path.join(BRON, "data", "nginx-tervalo-dienst.conf")
 
 
-def nginx_config(tmp, poort, replicas, cert, key):
+def nginx_config(tmp, poort, replicas, cert, key, cache=True):
     """The sample, with its production values replaced by the test's, inside a minimal main
     configuration that runs nginx unprivileged in the foreground."""
     with open(SAMPLE, encoding="utf-8") as f:
@@ -42,6 +42,8 @@ def nginx_config(tmp, poort, replicas, cert, key):
         ("server 127.0.0.1:8081", "server 127.0.0.1:%d" % replicas[0]),
         ("server 127.0.0.1:8082", "server 127.0.0.1:%d" % replicas[1]),
     ]
+    if not cache:
+        vervang.append(("proxy_cache tervalo;", "proxy_cache off;"))
     for oud, nieuw in vervang:
         if oud not in tekst:
             raise RuntimeError("the nginx sample no longer holds %r" % oud)
@@ -60,7 +62,7 @@ def nginx_config(tmp, poort, replicas, cert, key):
             os.chmod(os.path.join(tmp, d), 0o777)
     with open(hoofd, "w", encoding="utf-8") as f:
         f.write(gebruiker)
-        f.write("daemon off;\nworker_processes 1;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
+        f.write("daemon off;\nworker_processes auto;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
                 "events { worker_connections 1024; }\n"
                 "http {\n  client_body_temp_path %s/body;\n  proxy_temp_path %s/proxy;\n"
                 "  fastcgi_temp_path %s/fcgi;\n  uwsgi_temp_path %s/uwsgi;\n  scgi_temp_path %s/scgi;\n"
@@ -77,16 +79,25 @@ def main():
     if not shutil.which("nginx") and not os.path.exists("/usr/sbin/nginx"):
         sys.exit("needs nginx")
     nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+    print("\nFailover: nginx (TLS, data/nginx-tervalo-dienst.conf) + 2 replicas, wrk -c64 %d s, unique URLs "
+          "(every request reaches a replica); replica 1 killed (SIGKILL) at 8 s, started again at 18 s"
+          % args.seconden)
+    print("| proxy cache | requests served | failed (non-2xx, errors) | requests/s | p50 | p99 | max |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for cache in (True, False):
+        ronde(args, nginx, cache)
+
+
+def ronde(args, nginx, cache):
     with tempfile.TemporaryDirectory(prefix="tervalo-failover-") as tmp:
         cert, key, _ = maak_certificaten(tmp)
         poorten = [vrije_poort(), vrije_poort()]
         replicas = [Dienst(args.dienst, "--zonder-toegangslog").start(listen="127.0.0.1:%d" % p)
                     for p in poorten]
         np = vrije_poort()
-        conf = nginx_config(tmp, np, poorten, cert, key)
+        conf = nginx_config(tmp, np, poorten, cert, key, cache)
         proc = subprocess.Popen([nginx, "-c", conf, "-p", tmp], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
-        gebeurd = []
         try:
             wacht_op_poort(np, proc)
 
@@ -94,10 +105,8 @@ def main():
                 time.sleep(8)
                 replicas[0].proc.send_signal(signal.SIGKILL)
                 replicas[0].proc.wait()
-                gebeurd.append("replica 1 killed (SIGKILL) at 8 s")
                 time.sleep(10)
                 replicas[0].start(listen="127.0.0.1:%d" % poorten[0])
-                gebeurd.append("replica 1 started again at 18 s")
 
             t = threading.Thread(target=storing)
             t.start()
@@ -105,12 +114,12 @@ def main():
             t.join()
             with open(os.path.join(tmp, "access.log"), encoding="utf-8", errors="replace") as f:
                 log = f.read()
-            print("\nFailover: nginx (TLS, data/nginx-tervalo-dienst.conf) + 2 replicas, wrk -c64 %d s, "
-                  "unique URLs (no cache hits); %s" % (args.seconden, "; ".join(gebeurd)))
-            print("| requests served | failed (non-2xx, errors) | requests/s | p50 | p99 |")
-            print("|---:|---:|---:|---:|---:|")
-            print("| %d | %d | %.0f | %.2f ms | %.2f ms |" % (w["requests"], w["fouten"], w["rps"],
-                                                         w["p50_us"] / 1000, w["p99_us"] / 1000))
+            soorten = ", ".join("%s %d" % (k, w[k]) for k in ("non2xx", "connect", "read", "write", "timeout")
+                                if w[k])
+            print("| %s | %d | %d%s | %.0f | %.2f ms | %.2f ms | %.0f ms |"
+                  % ("on (as the sample; every unique answer written to disk)" if cache else "off",
+                     w["requests"], w["fouten"], " (%s)" % soorten if soorten else "", w["rps"],
+                     w["p50_us"] / 1000, w["p99_us"] / 1000, w["max_us"] / 1000))
             if "lat=" in log or "?" in log:
                 print("WARNING: nginx's access log holds a query")
         finally:
