@@ -2,13 +2,14 @@
 BUILD_RUN  := build/release
 BUILD_TEST := build/test
 BUILD_DEMO := build/demo
+BUILD_SERVE := build/serve
 E2E_PORT   := 18443
 DEMO_PORT  := 18444
 GEN        := -G Ninja
 # make install / make uninstall: the base directory (the user's own, no root needed)
 PREFIX     := $(HOME)/.local
 
-.PHONY: deps run install uninstall test demo bench clean
+.PHONY: deps run install uninstall test serve demo bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -41,25 +42,24 @@ test: deps
 clean:
 	rm -rf build
 
-# The widget against the local stand-in service (tools/standin) on loopback, with plausible
-# times for Tilburg: for a first look on a machine without the real service. Ending the
-# widget ends the service.
+# tervalo-dienst over TLS on loopback, serving the fictional example mosques, with a
+# throw-away CA made at every start (tools/dienst/serve.sh). Ctrl-C stops it.
+serve: deps
+	cmake -S . -B $(BUILD_SERVE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_SERVE) --target tervalo-dienst voorbeeldmoskeeen_map
+	bash tools/dienst/serve.sh $(BUILD_SERVE) $(DEMO_PORT)
+
+# The widget against the service of `make serve` (run that first, in another terminal):
+# built to ask https://127.0.0.1:$(DEMO_PORT) and to trust serve's CA. Search the mosque
+# "voorbeeld" on the settings tab for a mosque's own times and its Friday line.
 demo: deps
 	cmake -S . -B $(BUILD_DEMO) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF \
 	  -DTERVALO_SERVICE_URL=https://127.0.0.1:$(DEMO_PORT) \
-	  -DTERVALO_GEOCODER_URL=https://127.0.0.1:$(DEMO_PORT) \
-	  -DTERVALO_EXTRA_CA=$(CURDIR)/$(BUILD_DEMO)/standin/ca.pem
+	  -DTERVALO_EXTRA_CA=$(CURDIR)/$(BUILD_SERVE)/tls/ca.pem
 	cmake --build $(BUILD_DEMO) --target tervalo-widget
-	@state="$(CURDIR)/$(BUILD_DEMO)/standin"; mkdir -p "$$state"; \
-	python3 tools/standin/standin.py --port $(DEMO_PORT) --state-dir "$$state" \
-	  >"$$state/standin.out" 2>&1 & dienst=$$!; \
-	trap 'kill $$dienst 2>/dev/null; wait $$dienst 2>/dev/null' EXIT INT TERM; \
-	for i in $$(seq 300); do \
-	  grep -q '^READY' "$$state/standin.out" 2>/dev/null && break; \
-	  kill -0 $$dienst 2>/dev/null || { cat "$$state/standin.out"; exit 1; }; sleep 0.1; \
-	done; \
-	grep -q '^READY' "$$state/standin.out" || { echo "stand-in service did not start"; exit 1; }; \
-	echo "stand-in service on https://127.0.0.1:$(DEMO_PORT); starting the widget"; \
+	@python3 -c "import ssl, urllib.request; urllib.request.urlopen('https://127.0.0.1:$(DEMO_PORT)/healthz', \
+	  context=ssl.create_default_context(cafile='$(BUILD_SERVE)/tls/ca.pem'), timeout=5)" 2>/dev/null || \
+	  { echo "no service on https://127.0.0.1:$(DEMO_PORT): start 'make serve' in another terminal first"; exit 1; }
 	./$(BUILD_DEMO)/tervalo-widget
 
 # Start-up figures of the real program against the stand-in on a private Xvfb (bench/startup.py),

@@ -196,27 +196,38 @@ std::int64_t vloer_deling(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-// The local wall-clock date of second t, in days since the epoch.
-std::optional<std::int64_t> lokale_dag(std::time_t t) {
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return std::nullopt;
-  const Datum d{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
-                day{static_cast<unsigned>(tm.tm_mday)}};
-  return sys_days{d}.time_since_epoch().count();
+// The wall-clock date of second t in zone, in days since the epoch.
+std::optional<std::int64_t> lokale_dag(std::int64_t t, const Tijdzone& zone) {
+  const auto v = zone.verschuiving(t);
+  if (!v) return std::nullopt;
+  return vloer_deling(t + *v, 86400);
 }
 
-// "HH:MM" of the local clock at ms, rounded to the nearest minute from its whole second.
-std::optional<std::string> lokale_tijd(std::int64_t ms) {
+// "HH:MM" of the clock of zone at ms, rounded to the nearest minute from its whole second.
+std::optional<std::string> lokale_tijd(std::int64_t ms, const Tijdzone& zone) {
   const std::int64_t sec = vloer_deling(ms, 1000);
   const std::int64_t in_minuut = sec - vloer_deling(sec, 60) * 60;
   const std::int64_t afgerond = sec + (in_minuut >= 30 ? 60 - in_minuut : -in_minuut);
-  const std::time_t t = static_cast<std::time_t>(afgerond);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return std::nullopt;
+  const auto v = zone.verschuiving(afgerond);
+  if (!v) return std::nullopt;
+  const std::int64_t lokaal = afgerond + *v;
+  const std::int64_t in_dag = lokaal - vloer_deling(lokaal, 86400) * 86400;
   char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour % 100, tm.tm_min % 100);
+  std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(in_dag / 3600),
+                static_cast<int>(in_dag / 60 % 60));
   return std::string(buf);
 }
+
+// The computer's zone: localtime_r of the process's TZ.
+class ComputerZone final : public Tijdzone {
+ public:
+  std::optional<std::int64_t> verschuiving(std::int64_t utc) const override {
+    const std::time_t t = static_cast<std::time_t>(utc);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    return static_cast<std::int64_t>(tm.tm_gmtoff);
+  }
+};
 
 bool bruikbare_hoek(double h) { return std::isfinite(h) && h > 0 && h < 90; }
 
@@ -233,6 +244,11 @@ double lees_hoek(const Json& instellingen, const char* naam, double standaard) {
 }
 
 }  // namespace
+
+const Tijdzone& computer_zone() {
+  static const ComputerZone zone;
+  return zone;
+}
 
 std::optional<BronParameters> bron_parameters(const Json& instellingen) {
   if (!instellingen.is_object()) return std::nullopt;
@@ -265,17 +281,22 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen) {
 }
 
 Tijden bereken_tijden(double lat, double lng, const Datum& datum, const BronParameters& bron) {
+  tzset();  // follow a change of TZ since the last call
+  return bereken_tijden(lat, lng, datum, bron, computer_zone());
+}
+
+Tijden bereken_tijden(double lat, double lng, const Datum& datum, const BronParameters& bron,
+                      const Tijdzone& zone) {
   Tijden uit;
   if (!std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90 || std::fabs(lng) > 180 ||
       !datum.ok())
     return uit;
-  tzset();  // follow a change of TZ since the last call
 
   // The UT day whose transit falls on datum in the local zone: the day itself,
   // unless the zone lies more than about half a day from the place's solar time.
   std::int64_t dag = sys_days{datum}.time_since_epoch().count();
-  const auto middag_lokaal = lokale_dag(
-      static_cast<std::time_t>(dag * 86400 + static_cast<std::int64_t>((12 - lng / 15) * 3600)));
+  const auto middag_lokaal =
+      lokale_dag(dag * 86400 + static_cast<std::int64_t>((12 - lng / 15) * 3600), zone);
   if (middag_lokaal && *middag_lokaal != dag) dag += dag - *middag_lokaal;
 
   const double jd = static_cast<double>(dag) + 2440587.5;  // Julian day at 0h UT
@@ -315,7 +336,7 @@ Tijden bereken_tijden(double lat, double lng, const Datum& datum, const BronPara
     if (!t[i] || !std::isfinite(bron.correctie[i]) ||
         std::fabs(bron.correctie[i]) > MAX_UREN * 60)
       continue;
-    if (auto tekst = lokale_tijd(plus_seconden(*t[i], bron.correctie[i] * 60)))
+    if (auto tekst = lokale_tijd(plus_seconden(*t[i], bron.correctie[i] * 60), zone))
       uit.emplace(VOLGORDE[i], std::move(*tekst));
   }
   return uit;

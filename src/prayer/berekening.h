@@ -3,19 +3,35 @@
 // equation of time, hour angle of a solar depression) for one local calendar
 // day at one place, with the twilight angles and minute adjustments of the
 // computed sources. Pure: no network, no global state of its own; the local
-// clock is the computer's time zone (TZ) with its real rules for that date.
+// clock is a time zone passed in (by default the computer's own, TZ) with its
+// real rules for that date.
 //
 // The astronomy is that of Meeus' Astronomical Algorithms as the `adhan`
 // library (4.x) uses it, so that both give the same minutes: the sun's
 // coordinates at 0h UT of the day and its neighbours, the transit and the hour
 // angles corrected once with the interpolated coordinates, every time cut to
 // the whole second and then rounded to the nearest minute (30 s and more up).
+#include <cstdint>
 #include <optional>
 
 #include "core/state.h"
 #include "core/klok.h"
 
 namespace tervalo {
+
+// A time zone as the calculation sees it: the offset of the local clock from
+// UTC at an instant. Implementations are safe to use from any thread at once.
+class Tijdzone {
+ public:
+  virtual ~Tijdzone() = default;
+  // Seconds east of UTC of the local clock at `utc` (seconds since the epoch);
+  // nothing when the zone cannot tell.
+  virtual std::optional<std::int64_t> verschuiving(std::int64_t utc) const = 0;
+};
+
+// The computer's own zone: TZ as localtime_r reads it. bereken_tijden without
+// a zone calls tzset first, so a change of TZ is followed.
+const Tijdzone& computer_zone();
 
 // One computed source: twilight angles in degrees below the horizon, the
 // Asr shadow factor, and minutes added to each time before rounding.
@@ -67,9 +83,12 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen);
 //    wrong side of noon, or half a day or more from it, is left out too.
 // The solar day computed is the one whose noon falls on datum in the local
 // zone (so a zone far from the place's solar time, across the date line,
-// still gets the schedule of its own date). Times are local wall-clock times
-// from localtime_r, after tzset; a time can fall on the day before or after
-// (an Isha after midnight in summer).
+// still gets the schedule of its own date). Times are wall-clock times of
+// `zone`; a time can fall on the day before or after (an Isha after midnight
+// in summer). Thread-safe for any zone that is.
+Tijden bereken_tijden(double lat, double lng, const Datum& datum, const BronParameters& bron,
+                      const Tijdzone& zone);
+// The same in the computer's own zone, after tzset (the widget).
 Tijden bereken_tijden(double lat, double lng, const Datum& datum, const BronParameters& bron);
 
 }  // namespace tervalo

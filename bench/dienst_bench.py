@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""tervalo-dienst side by side with the Node.js peer (bench/peer_dienst.js: adhan + tz-lookup),
+loaded alternately with wrk on loopback: 64 keep-alive connections, 20 s per run, places spread
+over the world, the four computed sources, dates spread over the year (bench/dienst_wrk.lua).
+Reports requests per second, p50/p99 latency, peak RSS and the ratios; then a mosque search over
+500 mosques (p99 at the server, from its own latency histogram) and reloading those 500 while
+requests keep being answered.
+
+    python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst [--seconden 20] [--rondes 1]
+
+The peer's packages are installed with npm into a folder of their own (--peer-map, default
+build/bench/peer) the first time."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HIER = os.path.dirname(os.path.abspath(__file__))
+BRON = os.path.dirname(HIER)
+sys.path.insert(0, os.path.join(BRON, "tests", "dienst"))
+from dienst_hulp import Dienst, schrijf_moskee  # noqa: E402
+
+LUA = os.path.join(HIER, "dienst_wrk.lua")
+PEER = os.path.join(HIER, "peer_dienst.js")
+
+
+def vrije_poort():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def piek_rss_mib(pid):
+    with open("/proc/%d/status" % pid, encoding="ascii") as f:
+        for regel in f:
+            if regel.startswith("VmHWM:"):
+                return int(regel.split()[1]) / 1024.0
+    return float("nan")
+
+
+def wrk(basis, seconden, verbindingen=64, draden=2, script=LUA, pad="/", args=()):
+    r = subprocess.run(["wrk", "-t%d" % draden, "-c%d" % verbindingen, "-d%ds" % seconden,
+                        "--timeout", "5s", "-s", script, basis + pad, "--", *args],
+                       capture_output=True, text=True, check=True)
+    m = re.search(r"^WRK (\{.*\})$", r.stdout, re.M)
+    if not m:
+        raise RuntimeError("wrk gave no figures:\n" + r.stdout + r.stderr)
+    w = json.loads(m.group(1))
+    w["rps"] = w["requests"] / (w["duration_us"] / 1e6)
+    w["fouten"] = w["non2xx"] + w["connect"] + w["read"] + w["write"] + w["timeout"]
+    return w
+
+
+def wacht_op_poort(poort, proc, timeout=30):
+    eind = time.monotonic() + timeout
+    while time.monotonic() < eind:
+        if proc.poll() is not None:
+            raise RuntimeError("process ended early")
+        try:
+            socket.create_connection(("127.0.0.1", poort), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError("nothing listens on port %d" % poort)
+
+
+class Peer:
+    def __init__(self, peer_map):
+        self.peer_map = os.path.abspath(peer_map)
+        modules = os.path.join(self.peer_map, "node_modules")
+        if not (os.path.isdir(os.path.join(modules, "adhan")) and
+                os.path.isdir(os.path.join(modules, "tz-lookup"))):
+            os.makedirs(self.peer_map, exist_ok=True)
+            subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund",
+                            "adhan@4", "tz-lookup@6"], cwd=self.peer_map, check=True,
+                           stdout=subprocess.DEVNULL)
+        self.poort = vrije_poort()
+        env = dict(os.environ, NODE_PATH=modules)
+        self.proc = subprocess.Popen(["node", PEER, str(self.poort)], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        wacht_op_poort(self.poort, self.proc)
+        self.basis = "http://127.0.0.1:%d" % self.poort
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def opwarmen(basis):
+    """One request per place and source (the peer's caches, the service's pages)."""
+    for pad in ("/api/v1/salaat?source=zarvo&lat=51.5555&lng=5.0913",
+                "/api/v1/salaat?source=custom&lat=-33.4489&lng=-70.6693&fajr_angle=16.5&isha_angle=15"):
+        urllib.request.urlopen(basis + pad, timeout=10).read()
+
+
+def snelheid(args, tmp):
+    dienst = Dienst(args.dienst, stderr_pad=os.path.join(tmp, "dienst.log")).start()
+    peer = Peer(args.peer_map)
+    uitslag = {"tervalo-dienst": [], "peer (Node.js)": []}
+    try:
+        opwarmen(dienst.basis)
+        opwarmen(peer.basis)
+        wrk(dienst.basis, 2)
+        wrk(peer.basis, 2)
+        for ronde in range(args.rondes):
+            uitslag["tervalo-dienst"].append(wrk(dienst.basis, args.seconden, args=[str(ronde)]))
+            uitslag["peer (Node.js)"].append(wrk(peer.basis, args.seconden, args=[str(ronde)]))
+        rss = {"tervalo-dienst": piek_rss_mib(dienst.proc.pid),
+               "peer (Node.js)": piek_rss_mib(peer.proc.pid)}
+    finally:
+        dienst.stop()
+        peer.stop()
+
+    def samen(rondes):
+        return {"rps": sum(r["rps"] for r in rondes) / len(rondes),
+                "p50": max(r["p50_us"] for r in rondes) / 1000.0,
+                "p99": max(r["p99_us"] for r in rondes) / 1000.0,
+                "fouten": sum(r["fouten"] for r in rondes),
+                "verzoeken": sum(r["requests"] for r in rondes)}
+
+    d, p = samen(uitslag["tervalo-dienst"]), samen(uitslag["peer (Node.js)"])
+    print("\n/api/v1/salaat, wrk -t2 -c64, %d s x %d round(s) each, alternately, loopback"
+          % (args.seconden, args.rondes))
+    print("| | requests/s | p50 | p99 | peak RSS | failed (non-2xx, errors) |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for naam, w in (("tervalo-dienst", d), ("peer (Node.js)", p)):
+        print("| %s | %.0f | %.2f ms | %.2f ms | %.1f MiB | %d of %d |"
+              % (naam, w["rps"], w["p50"], w["p99"], rss[naam], w["fouten"], w["verzoeken"]))
+    print("| ratio | %.1fx (target >= 3x) | %.2f | %.2f (target <= 0.33, p99 <= 5 ms) | %.2f (target <= 0.33) | |"
+          % (d["rps"] / p["rps"], d["p50"] / p["p50"], d["p99"] / p["p99"],
+             rss["tervalo-dienst"] / rss["peer (Node.js)"]))
+    return d
+
+
+def zoeken_en_herladen(args, tmp):
+    map_ = os.path.join(tmp, "moskeeen")
+    woorden = ["Al-Noor", "Fatih", "Ulu", "Mescid", "Masjid", "Tawba", "Rahma", "Huda", "Iman",
+               "Salam", "Taqwa", "Furqan", "Nour", "Aksa", "Ayasofya", "Mimar Sinan"]
+    steden = ["Tilburg", "Breda", "Eindhoven", "Rotterdam", "Amsterdam", "Utrecht", "Den Haag",
+              "Arnhem", "Nijmegen", "Zwolle", "Groningen", "Almere", "Enschede", "Venlo"]
+    for i in range(500):
+        schrijf_moskee(map_, "moskee-%03d" % i, "%s %d" % (woorden[i % len(woorden)], i),
+                       steden[i % len(steden)], dagen=31, minuten=i)
+    dienst = Dienst(args.dienst, "--moskeeen", map_, stderr_pad=os.path.join(tmp, "dienst-500.log")).start()
+    try:
+        lua = os.path.join(tmp, "zoek.lua")
+        with open(lua, "w", encoding="utf-8") as f:
+            f.write(r"""
+local q = {"al", "fatih", "tilburg", "masjid 12", "ulu", "rotterdam", "nour", "huda", "mimar sinan", "xyz"}
+local n = 0
+function request() n = n % #q + 1; return wrk.format("GET", "/api/v1/masaajid?q=" .. q[n]:gsub(" ", "+")) end
+function done(s, l, r)
+  io.write(string.format('WRK {"requests": %d, "duration_us": %d, "non2xx": %d, "connect": %d, "read": %d, "write": %d, "timeout": %d, "p50_us": %d, "p99_us": %d, "max_us": %d}\n',
+    s.requests, s.duration, s.errors.status, s.errors.connect, s.errors.read, s.errors.write, s.errors.timeout,
+    l:percentile(50), l:percentile(99), l.max))
+end
+""")
+        zoek = wrk(dienst.basis, min(args.seconden, 10), script=lua)
+        metrics = urllib.request.urlopen(dienst.basis + "/metrics", timeout=10).read().decode()
+        emmers = {float(m.group(1)) if m.group(1) != "+Inf" else float("inf"): int(m.group(2))
+                  for m in re.finditer(r'tervalo_request_duration_seconds_bucket\{le="([^"]+)"\} (\d+)', metrics)}
+        totaal = emmers[float("inf")]
+        onder_1ms = emmers.get(0.001, 0)
+        p99_grens = min(g for g, n in emmers.items() if n >= 0.99 * totaal)
+        print("\nMosque search over 500 mosques (wrk -c64, %d s): %.0f requests/s, %d failed; at the server "
+              "%.2f%% within 1 ms, p99 <= %g ms (target p99 <= 1 ms)"
+              % (min(args.seconden, 10), zoek["rps"], zoek["fouten"], 100.0 * onder_1ms / totaal,
+                 p99_grens * 1000))
+
+        # Reloading the 500 while /api/v1/salaat is loaded: a SIGHUP every 2 s.
+        def herlaad():
+            for _ in range(5):
+                time.sleep(2)
+                dienst.signaal(signal.SIGHUP)
+        import threading
+        t = threading.Thread(target=herlaad)
+        t.start()
+        last = wrk(dienst.basis, 12, args=["7"])
+        t.join()
+        time.sleep(1)
+        duren = [int(m.group(1)) for m in re.finditer(r"moskeeën gelezen: 500 moskeeën, 0 problemen, (\d+) ms",
+                                                      dienst.stderr())]
+        print("Reloading 500 mosques while serving (5 x SIGHUP under wrk -c64 load): %s ms each, slowest %d ms "
+              "(target <= 300 ms); meanwhile %.0f requests/s, %d failed"
+              % (", ".join(str(x) for x in duren[1:]), max(duren[1:] or [0]), last["rps"], last["fouten"]))
+    finally:
+        dienst.stop()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dienst", required=True)
+    ap.add_argument("--peer-map", default="build/bench/peer")
+    ap.add_argument("--seconden", type=int, default=20)
+    ap.add_argument("--rondes", type=int, default=1)
+    args = ap.parse_args()
+    for prog in ("wrk", "node", "npm"):
+        if not shutil.which(prog):
+            sys.exit("needs %s" % prog)
+    with tempfile.TemporaryDirectory(prefix="tervalo-dienst-bench-") as tmp:
+        snelheid(args, tmp)
+        zoeken_en_herladen(args, tmp)
+
+
+if __name__ == "__main__":
+    main()

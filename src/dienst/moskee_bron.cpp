@@ -1,0 +1,96 @@
+#include "dienst/moskee_bron.h"
+
+#include <exception>
+
+namespace tervalo::dienst {
+
+MoskeeBron::MoskeeBron(std::vector<std::filesystem::path> mappen,
+                       std::function<void(const std::string&)> melding)
+    : mappen_(std::move(mappen)),
+      melding_(std::move(melding)),
+      set_(std::make_shared<const MoskeeSet>()) {}
+
+MoskeeBron::~MoskeeBron() { stop(); }
+
+Herlading MoskeeBron::herlaad() {
+  std::lock_guard<std::mutex> een(lees_mutex_);
+  const auto begin = std::chrono::steady_clock::now();
+  Herlading h;
+  try {
+    const std::uint64_t stempel_nu = stempel(mappen_);
+    const MoskeeSetPtr vorige = set_.load();
+    auto nieuw = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, vorige.get()));
+    h.moskeeen = nieuw->moskeeen.size();
+    h.problemen = nieuw->problemen.size();
+    if (melding_)
+      for (const auto& p : nieuw->problemen) melding_(p.tekst());
+    set_.store(std::move(nieuw));
+    stempel_ = stempel_nu;
+  } catch (const std::exception& e) {
+    // The reader never throws for what is in the files; this is memory or
+    // the like. The previous set stays.
+    h.problemen = 1;
+    if (melding_) melding_(std::string("moskeeën niet gelezen: ") + e.what());
+  }
+  h.duur = std::chrono::steady_clock::now() - begin;
+  h.tijdstip = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+  ++herladingen_;
+  if (h.problemen == 0) {
+    laatste_goede_ = h.tijdstip;
+  } else {
+    ++mislukt_;
+  }
+  if (melding_)
+    melding_("moskeeën gelezen: " + std::to_string(h.moskeeen) + " moskeeën, " +
+             std::to_string(h.problemen) + " problemen, " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(h.duur).count()) +
+             " ms");
+  return h;
+}
+
+void MoskeeBron::start(std::chrono::milliseconds interval) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (draad_.joinable()) return;
+  stoppen_ = false;
+  draad_ = std::thread([this, interval] { lus(interval); });
+}
+
+void MoskeeBron::vraag_herlading() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    gevraagd_ = true;
+  }
+  wek_.notify_one();
+}
+
+void MoskeeBron::stop() {
+  std::thread t;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stoppen_ = true;
+    t = std::move(draad_);
+  }
+  wek_.notify_one();
+  if (t.joinable()) t.join();
+}
+
+void MoskeeBron::lus(std::chrono::milliseconds interval) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  while (!stoppen_) {
+    wek_.wait_for(hold, interval, [this] { return stoppen_ || gevraagd_; });
+    if (stoppen_) break;
+    const bool gevraagd = gevraagd_;
+    gevraagd_ = false;
+    hold.unlock();
+    try {
+      if (gevraagd || stempel(mappen_) != stempel_) herlaad();
+    } catch (const std::exception& e) {
+      if (melding_) melding_(std::string("moskeemap niet te lezen: ") + e.what());
+    }
+    hold.lock();
+  }
+}
+
+}  // namespace tervalo::dienst

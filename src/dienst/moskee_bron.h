@@ -1,0 +1,81 @@
+#pragma once
+// The service's mosques: an immutable MoskeeSet, replaced as a whole by one
+// atomic swap when the folder is read again. A request takes one snapshot
+// and so sees the old set or the new one, never half of one. Reading again
+// happens on a thread of its own (never on a thread that answers requests):
+// when asked (SIGHUP) and when the folder's stamp changes (a poll every
+// `interval`).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rooster/rooster.h"
+
+namespace tervalo::dienst {
+
+using MoskeeSetPtr = std::shared_ptr<const MoskeeSet>;
+
+// What one reading gave, for the log and the metrics.
+struct Herlading {
+  std::size_t moskeeen = 0;
+  std::size_t problemen = 0;
+  std::chrono::steady_clock::duration duur{};
+  std::int64_t tijdstip = 0;  // seconds since the epoch
+};
+
+class MoskeeBron {
+ public:
+  // `melding` receives each log line (problems "pad:regel: reden", and one
+  // line per reading); it is called from the reading thread.
+  MoskeeBron(std::vector<std::filesystem::path> mappen,
+             std::function<void(const std::string&)> melding = {});
+  ~MoskeeBron();
+  MoskeeBron(const MoskeeBron&) = delete;
+  MoskeeBron& operator=(const MoskeeBron&) = delete;
+
+  // One snapshot; never null (an empty set without folders).
+  MoskeeSetPtr huidig() const { return set_.load(); }
+
+  // Reads the folders now on the calling thread and publishes the result.
+  Herlading herlaad();
+
+  // Starts the reading thread: polls the stamp every `interval`, and reads
+  // at once after vraag_herlading(). stop() ends it (the destructor too).
+  void start(std::chrono::milliseconds interval = std::chrono::seconds(2));
+  void vraag_herlading();
+  void stop();
+
+  // Counters for /healthz and /metrics.
+  std::uint64_t herladingen() const { return herladingen_.load(); }
+  std::uint64_t mislukte_herladingen() const { return mislukt_.load(); }
+  std::int64_t laatste_goede() const { return laatste_goede_.load(); }  // epoch s; 0: never
+
+ private:
+  void lus(std::chrono::milliseconds interval);
+
+  const std::vector<std::filesystem::path> mappen_;
+  const std::function<void(const std::string&)> melding_;
+  std::atomic<MoskeeSetPtr> set_;
+  std::mutex lees_mutex_;  // one reading at a time
+  std::atomic<std::uint64_t> stempel_{0};
+
+  std::mutex mutex_;
+  std::condition_variable wek_;
+  bool gevraagd_ = false;
+  bool stoppen_ = false;
+  std::thread draad_;
+
+  std::atomic<std::uint64_t> herladingen_{0};
+  std::atomic<std::uint64_t> mislukt_{0};
+  std::atomic<std::int64_t> laatste_goede_{0};
+};
+
+}  // namespace tervalo::dienst
