@@ -66,7 +66,7 @@ demo: deps
 # its start-up side by side with a Python/Tk script doing the same job (bench/vergelijk_tk.py),
 # and the time to compute one day (bench/bench_berekening).
 bench:
-	@bash scripts/deps.sh python3-tk libbenchmark-dev
+	@bash scripts/deps.sh python3-tk libbenchmark-dev wrk nginx nodejs
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF \
 	  -DTERVALO_BUILD_BENCH=ON \
 	  -DTERVALO_SERVICE_URL=https://127.0.0.1:18445 \
@@ -82,3 +82,6 @@ bench:
 	  --ca $(CURDIR)/build/bench/standin/ca.pem
 	python3 bench/vergelijk_tk.py --lokaal build/bench-lokaal/tervalo-widget \
 	  --dienst build/bench/tervalo-widget --port 18445 --ca $(CURDIR)/build/bench/standin/ca.pem
+	python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst
+	python3 bench/failover.py --dienst build/bench/tervalo-dienst
+	python3 bench/soak.py --dienst build/bench/tervalo-dienst

@@ -15,9 +15,10 @@ PACKAGES=(
   desktop-file-utils librsvg2-bin
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
+  libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   ccache
 )
-# Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev).
+# Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev, wrk, nginx, nodejs).
 PACKAGES+=("$@")
 
 missing=()
