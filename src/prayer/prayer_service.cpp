@@ -22,11 +22,12 @@ void voeg_toe(Query& q, const char* naam, const Json& waarde) {
 }
 
 // GET base + path (+ "?" query) and read the body as JSON; nothing on any failure.
-std::optional<Json> haal_json(const std::string& pad, const Query& query) {
+std::optional<Json> haal_json(const std::string& pad, const Query& query,
+                              Kanaal kanaal = Kanaal::algemeen) {
   const DienstAdres adres = gebedsdienst();
   std::string url = adres.basis + pad;
   if (!query.empty()) url += "?" + form_encode(query);
-  return fetch_json(url, adres);
+  return fetch_json(url, adres, {}, kanaal);
 }
 
 // An answer object whose member success holds a true value.
@@ -109,7 +110,8 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     voeg_toe(q, "isha_angle", instellingen.contains(sleutel::ISHA_ANGLE) ? instellingen[sleutel::ISHA_ANGLE] : Json(ISHA_ANGLE_STANDAARD));
   }
 
-  const auto antwoord = haal_json("/api/v1/salaat", q);
+  // On connections of its own: the schedule never waits behind searches.
+  const auto antwoord = haal_json("/api/v1/salaat", q, Kanaal::schema);
   const Json* data = geslaagde_data(antwoord);
   if (!data || !data->is_array() || data->empty()) return {};
   const Json& dag = data->front();
