@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -11,20 +13,25 @@
 #include "core/config.h"
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
+#include "prayer/lokale_moskeeen.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
 #include "ui/qt_app.h"
 
 namespace tervalo {
 namespace {
+namespace fs = std::filesystem;
 
 constexpr const char* GEBRUIK =
-    "Gebruik: tervalo-widget [--times [JJJJ-MM-DD] | --help | --version]\n"
+    "Gebruik: tervalo-widget [--times [JJJJ-MM-DD] | --moskeeen | --help | --version]\n"
     "\n"
     "Zonder opties toont tervalo-widget het zwevende venster met het volgende gebed.\n"
     "\n"
     "  --times [JJJJ-MM-DD]  schrijf de gebedstijden van die dag (standaard vandaag) voor de\n"
     "                        ingestelde plaats en bron als één JSON-object naar de standaarduitvoer\n"
+    "  --moskeeen            controleer de moskeemappen op deze computer: toon elke moskee\n"
+    "                        (naam, plaats, eerste en laatste datum, vrijdaggebed) en elk\n"
+    "                        probleem als pad:regel: reden; status 1 bij een probleem\n"
     "  --help                toon deze hulptekst\n"
     "  --version             toon de versie\n";
 
@@ -47,6 +54,7 @@ std::string als_json_regel(const Tijden& tijden) {
 
 int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fout) {
   laad_config();
+  pas_dienst_instelling_toe(fout);
   // The service is asked over Qt Network, which needs an application object;
   // a computed schedule needs none.
   std::unique_ptr<QCoreApplication> app;
@@ -63,6 +71,18 @@ int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fou
   }
   uit << als_json_regel(tijden) << '\n';
   return 0;
+}
+
+// The mosque folders of this computer, checked: every folder looked in, then
+// each mosque and each problem.
+int toon_moskeeen(std::ostream& uit) {
+  for (const auto& map : moskee_mappen()) {
+    std::error_code fout;
+    uit << "Map: " << map.string() << (fs::is_directory(map, fout) ? "" : " (bestaat niet)") << '\n';
+  }
+  const auto set = lokale_moskeeen();
+  uit << controle_tekst(*set);
+  return set->problemen.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -105,6 +125,10 @@ std::optional<int> voer_opdrachtregel_uit(int argc, const char* const* argv, std
                                       "\" is geen geldige datum; gebruik JJJJ-MM-DD, bijvoorbeeld 2026-06-21");
     }
     return toon_tijden(datum, uit, fout);
+  }
+  if (optie == "--moskeeen") {
+    if (argc > 2) return fout_gebruik(fout, "--moskeeen neemt geen argumenten");
+    return toon_moskeeen(uit);
   }
   return fout_gebruik(fout, std::string("onbekende optie \"") + argv[1] + "\"");
 }

@@ -40,6 +40,7 @@ int start_programma() {
               << "); het programma start zonder." << std::endl;
 
   laad_config();
+  pas_dienst_instelling_toe(std::cerr);
 
   // The login autostart entry is rewritten at every start while the setting is on.
   if (cfg_aan(cfg_kopie(), sleutel::AUTOSTART, AUTOSTART_STANDAARD)) {

@@ -24,6 +24,9 @@ inline constexpr const char* ISHA_ANGLE = "isha_angle";
 inline constexpr const char* POSITIE_X = "positie_x";
 inline constexpr const char* POSITIE_Y = "positie_y";
 inline constexpr const char* AUTOSTART = "autostart";
+// Not among the defaults, and never written by the program: the origin of
+// the prayer-times service to use instead of the build's.
+inline constexpr const char* DIENST = "dienst";
 }  // namespace sleutel
 
 // Defaults that readers need on their own (DEFAULT_CONFIG holds them all).

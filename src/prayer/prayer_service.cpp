@@ -1,5 +1,6 @@
 #include "prayer/prayer_service.h"
 
+#include <iostream>
 #include <mutex>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "prayer/berekening.h"
+#include "prayer/lokale_moskeeen.h"
 #include "prayer/schedule.h"
 
 namespace tervalo {
@@ -59,7 +61,91 @@ Tijden bereken_op_apparaat(const Json& instellingen, std::optional<Datum> datum)
   return bereken_tijden(lat.get<double>(), lng.get<double>(), datum.value_or(vandaag()), *bron);
 }
 
+// The chosen mosque's row for the date, from the mosques on this computer.
+Tijden moskee_dag(const Json& instellingen, std::optional<Datum> datum) {
+  const std::string slug = cfg_tekst(instellingen, sleutel::MOSKEE);
+  if (slug.empty()) return {};
+  const auto set = lokale_moskeeen();
+  const Moskee* moskee = set->vind(slug);
+  return moskee ? moskee->dag(datum.value_or(vandaag())) : Tijden{};
+}
+
+bool is_cijfers(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool is_loopback(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  if (host.substr(0, 4) != "127.") return false;
+  int delen = 0;
+  for (size_t b = 0; b <= host.size();) {
+    const size_t e = std::min(host.find('.', b), host.size());
+    const auto deel = host.substr(b, e - b);
+    if (!is_cijfers(deel) || deel.size() > 3 || std::stoi(std::string(deel)) > 255) return false;
+    ++delen;
+    b = e + 1;
+  }
+  return delen == 4;
+}
+
 }  // namespace
+
+std::optional<std::string> dienst_oorsprong(std::string_view waarde, std::string* reden) {
+  auto weiger = [&](const char* waarom) -> std::optional<std::string> {
+    if (reden) *reden = waarom;
+    return std::nullopt;
+  };
+  const bool https = waarde.substr(0, 8) == "https://";
+  const bool http = !https && waarde.substr(0, 7) == "http://";
+  if (!https && !http) return weiger("alleen https:// (of http:// naar dit apparaat zelf)");
+  std::string_view rest = waarde.substr(https ? 8 : 7);
+  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (rest.empty()) return weiger("er staat geen host in");
+  std::string_view host = rest;
+  std::string_view poort;
+  if (rest.front() == '[') {
+    const size_t sluit = rest.find(']');
+    if (sluit == std::string_view::npos) return weiger("ongeldige host");
+    host = rest.substr(0, sluit + 1);
+    const auto na = rest.substr(sluit + 1);
+    if (!na.empty()) {
+      if (na.front() != ':') return weiger("alleen een oorsprong, zonder pad of query");
+      poort = na.substr(1);
+    }
+    if (host.find_first_not_of("[]0123456789abcdefABCDEF:.") != std::string_view::npos)
+      return weiger("ongeldige host");
+  } else {
+    const size_t dubbel = rest.find(':');
+    if (dubbel != std::string_view::npos) {
+      host = rest.substr(0, dubbel);
+      poort = rest.substr(dubbel + 1);
+      if (poort.empty()) return weiger("ongeldige poort");
+    }
+    if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                            std::string_view::npos)
+      return weiger("alleen een oorsprong, zonder pad of query");
+  }
+  if (!poort.empty() && (!is_cijfers(poort) || poort.size() > 5 || std::stoi(std::string(poort)) < 1 ||
+                         std::stoi(std::string(poort)) > 65535))
+    return weiger("ongeldige poort");
+  if (http && !is_loopback(host)) return weiger("http:// alleen naar dit apparaat zelf; gebruik https://");
+  return std::string(waarde.substr(0, (https ? 8 : 7) + rest.size()));
+}
+
+void pas_dienst_instelling_toe(std::ostream& fout) {
+  const Json waarde = cfg_met([](Json& c) {
+    auto it = c.is_object() ? c.find(sleutel::DIENST) : c.end();
+    return it != c.end() ? *it : Json();
+  });
+  if (waarde.is_null()) return;
+  std::string reden = "geen tekst";
+  const auto oorsprong = waarde.is_string() ? dienst_oorsprong(waarde.get<std::string>(), &reden) : std::nullopt;
+  if (!oorsprong) {
+    fout << "tervalo-widget: instelling \"dienst\" genegeerd: " << reden << std::endl;
+    return;
+  }
+  zet_gebedsdienst(DienstAdres{*oorsprong, build::EXTRA_CA, 10});
+}
 
 void zet_gebedsdienst(DienstAdres adres) { g_adres.zet(std::move(adres)); }
 
@@ -90,10 +176,11 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG})
     if (!instellingen.contains(k)) return {};  // no request
 
-  if (!heeft_gebedsdienst()) return bereken_op_apparaat(instellingen, datum);
-
   const Json& methode = instellingen[sleutel::METHODE];
   const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
+  if (!heeft_gebedsdienst())
+    return mawaqit ? moskee_dag(instellingen, datum) : bereken_op_apparaat(instellingen, datum);
+
   const bool custom = methode.is_string() && methode.get_ref<const std::string&>() == "custom";
 
   Query q;
@@ -125,7 +212,12 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
 }
 
 std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
-  if (!heeft_gebedsdienst()) return {};
+  if (!heeft_gebedsdienst()) {
+    std::vector<Json> items;
+    const auto set = lokale_moskeeen();
+    for (const Moskee* m : set->zoek(zoekterm)) items.push_back(m->item());
+    return items;
+  }
   const auto antwoord = haal_json("/api/v1/masaajid", {{"q", zoekterm}});
   const Json* data = geslaagde_data(antwoord);
   std::vector<Json> items;
@@ -136,7 +228,11 @@ std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
 }
 
 Json fetch_moskee_details(const std::string& slug) {
-  if (!heeft_gebedsdienst()) return Json::object();
+  if (!heeft_gebedsdienst()) {
+    const auto set = lokale_moskeeen();
+    const Moskee* m = set->vind(slug);
+    return m ? m->details() : Json::object();
+  }
   const auto antwoord = haal_json("/api/v1/masaajid/" + pad_segment(slug), {});
   const Json* data = geslaagde_data(antwoord);
   if (!data || !data->is_object() || data->empty()) return Json::object();

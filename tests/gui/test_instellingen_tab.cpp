@@ -65,6 +65,7 @@ class TestInstellingenTab : public QObject {
   void positie_herstellen();
   void positie_herstellen_verplaatst_venster();
   void in_de_popup();
+  void mawaqit_zonder_dienst_vraagt_een_moskee();
 };
 
 // ---- building ---------------------------------------------------------------
@@ -597,3 +598,19 @@ void TestInstellingenTab::in_de_popup() {
 
 QTEST_MAIN(TestInstellingenTab)
 #include "test_instellingen_tab.moc"
+
+// Without a service, "Mawaqit" without a chosen mosque has no times to give:
+// the save is refused and nothing changes (neither the file nor the schedule).
+void TestInstellingenTab::mawaqit_zonder_dienst_vraagt_een_moskee() {
+  instellingen_test::Omgeving o(false);
+  tervalo::zet_geen_gebedsdienst();
+  o.bouw();
+  const tervalo::Tijden voor = {{"fajr", "06:40"}, {"dhuhr", "12:31"}};
+  tervalo::tijden_publiceer(voor);
+  o.kies_methode("mawaqit");
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✗ Kies eerst een moskee"));
+  QVERIFY(!std::filesystem::exists(o.config_file()));
+  QCOMPARE(tervalo::cfg_kopie()["methode"], Json("zarvo"));
+  QCOMPARE(*tervalo::tijden_nu(), voor);
+}

@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "core/state.h"
+#include "prayer/lokale_moskeeen.h"
 #include "instellingen_omgeving.h"
 
 using tervalo::Json;
@@ -66,6 +67,7 @@ class TestMethodeSectie : public QObject {
   void oude_jumua_vervalt();
   void antwoord_na_sluiten_vervalt();
   void klik_geeft_invoer_focus();
+  void zonder_dienst_moskeeen_op_deze_computer();
 };
 
 // Going back and forth between the sources always shows the panel directly
@@ -466,3 +468,48 @@ void TestMethodeSectie::klik_geeft_invoer_focus() {
 
 QTEST_MAIN(TestMethodeSectie)
 #include "test_methode_sectie.moc"
+
+// Without a service the search looks in the mosque folders of this computer:
+// with none at all the list says where one belongs; a mosque put there is
+// found by a part of its name, whatever its accents, and brings its Friday time.
+void TestMethodeSectie::zonder_dienst_moskeeen_op_deze_computer() {
+  instellingen_test::Omgeving o(false);
+  tervalo::zet_geen_gebedsdienst();
+  tervalo::zet_moskee_mappen({});  // the default: under the test's HOME
+  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  o.bouw();
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  zoek->setText(QStringLiteral("fath"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Geen moskeemap: zet er een in ~/.local/share/tervalo/moskeeen"});
+
+  const auto map = o.home() / ".local/share/tervalo/moskeeen/el-fath-goes";
+  std::filesystem::create_directories(map);
+  instellingen_test::schrijf_bestand(map / "moskee.json",
+                                     R"({"name": "Moskee El-Fath", "city": "Goes", "jumua": "13:15"})");
+  instellingen_test::schrijf_bestand(map / "tijden.csv",
+                                     "date,fajr,sunrise,dhuhr,asr,maghrib,isha\n"
+                                     "2026-12-17,06:40,08:35,12:31,14:09,16:28,18:13\n");
+  zoek->setText(QStringLiteral("él fath"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee El-Fath  —  Goes"});
+  zoek->setText(QStringLiteral("Rotterdam"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Geen resultaten"});  // a folder, no match
+
+  zoek->setText(QStringLiteral("goes"));
+  laat_los(zoek);
+  QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee El-Fath  —  Goes"});
+  lijst->setCurrentRow(0);
+  QCOMPARE(o.sectie()->moskee_id(), std::string("el-fath-goes"));
+  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:15"));
+  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:15"));
+
+  // The save takes the mosque's own row as today's schedule.
+  o.klik("opslaan_knop");
+  QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
+  QCOMPARE(tervalo::tijden_nu()->at("fajr"), std::string("06:40"));
+  QCOMPARE(tervalo::cfg_kopie()["jummah"], Json("13:15"));
+  tervalo::zet_moskee_mappen({});
+}

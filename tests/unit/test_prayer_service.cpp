@@ -14,10 +14,12 @@
 #include "core/state.h"
 #include "build_config.h"
 #include "core/json_text.h"
+#include "prayer/lokale_moskeeen.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
 #include "klok_hulp.h"
 #include "standin.h"
+#include "tempdir.h"
 
 using namespace tervalo;
 using tervalo::test::Standin;
@@ -525,6 +527,8 @@ TEST(GebedsdienstAdres, DefaultsToTheBuildSettings) {
 // nothing goes out; the mosque search has nothing to ask.
 TEST_F(Gebedsdienst, WithoutAServiceNothingGoesOutAndTimesAreComputed) {
   tervalo::test::MetTijdzone tz("Europe/Amsterdam");
+  testhulp::TempDir geen_moskeeen;  // the mosques on this computer: none
+  zet_moskee_mappen({geen_moskeeen.pad()});
   zet_geen_gebedsdienst();
   EXPECT_FALSE(heeft_gebedsdienst());
 
@@ -554,4 +558,5 @@ TEST_F(Gebedsdienst, WithoutAServiceNothingGoesOutAndTimesAreComputed) {
 
   zet_gebedsdienst({s.base_url(), s.ca_path().string(), 2});
   EXPECT_TRUE(heeft_gebedsdienst());
+  zet_moskee_mappen({});
 }

@@ -277,6 +277,12 @@ void InstellingenTab::opslaan() {
     return true;
   };
   if (buiten(lat_, "Breedtegraad", lat.waarde, 90) || buiten(lng_, "Lengtegraad", lng.waarde, 180)) return;
+  // Without a service a mosque's times come only from its own table: without
+  // a chosen mosque there would be none, and the widget would empty.
+  if (!heeft_gebedsdienst() && sectie_->methode() == "mawaqit" && sectie_->moskee_id().empty()) {
+    zet_status(QStringLiteral("✗ Kies eerst een moskee"));
+    return;
+  }
   // The chosen mosque is saved with its own Friday time, so its details are
   // waited for when they are still under way.
   if (sectie_->details_onderweg()) {

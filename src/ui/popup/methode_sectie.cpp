@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "prayer/lokale_moskeeen.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
 #include "ui/popup/instellingen_opbouw.h"
@@ -46,6 +47,17 @@ std::string niet_lege_tekst(const Json& item, const char* key) {
   auto it = item.find(key);
   if (it == item.end() || !it->is_string()) return {};
   return it->get<std::string>();
+}
+
+// "  Geen moskeemap: zet er een in ~/.local/share/tervalo/moskeeen"
+QString geen_map_rij() {
+  const auto mappen = moskee_mappen();
+  if (mappen.empty()) return GEEN_RIJ;
+  QString pad = QString::fromStdString(mappen.front().string());
+  const QString thuis = QString::fromLocal8Bit(qgetenv("HOME"));
+  if (!thuis.isEmpty() && pad.startsWith(thuis + QLatin1Char('/')))
+    pad = QStringLiteral("~") + pad.mid(thuis.size());
+  return QStringLiteral("  Geen moskeemap: zet er een in ") + pad;
 }
 
 std::string naam_van(const Json& item) {
@@ -259,7 +271,9 @@ void MethodeSectie::vul_lb(std::vector<Json> resultaten) {
   moskee_lijst_ = std::move(resultaten);
   lijst_->clear();
   if (moskee_lijst_.empty()) {
-    lijst_->addItem(GEEN_RIJ);
+    // Without a service the mosques come from this computer: with no folder
+    // for them at all, the list says where one belongs.
+    lijst_->addItem(!heeft_gebedsdienst() && !heeft_moskee_map() ? geen_map_rij() : GEEN_RIJ);
     return;
   }
   for (const Json& item : moskee_lijst_) {
