@@ -17,6 +17,13 @@
 
 namespace tervalo {
 
+// The largest file read (moskee.json or a timetable): 8 MiB.
+inline constexpr std::size_t MAX_BESTAND = 8u << 20;
+
+// Whether `naam` may name a mosque folder: only a-z, 0-9, '-', '_' and '.',
+// not empty, not "." or "..".
+bool geldige_slug(std::string_view naam);
+
 // One problem in a mosque folder, shown as "pad:regel: reden" (Dutch), or
 // "pad: reden" when it belongs to no line (regel 0).
 struct Probleem {
@@ -44,6 +51,7 @@ class Moskee {
   struct Data;
   explicit Moskee(std::shared_ptr<const Data> data);
  private:
+  friend struct MoskeeSet;
   std::shared_ptr<const Data> data_;
 };
 

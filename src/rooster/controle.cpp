@@ -1,0 +1,38 @@
+// The check listing of the mosque folders.
+#include "rooster/intern.h"
+
+namespace tervalo {
+
+namespace {
+
+// Text from the files on one line of a terminal: control characters as '?'.
+std::string regelveilig(std::string t) {
+  for (auto& c : t)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return t;
+}
+
+std::string tekst_lid(const Json& d, const char* lid) {
+  auto it = d.find(lid);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string controle_tekst(const MoskeeSet& set) {
+  std::string uit;
+  if (set.moskeeen.empty()) uit += "Geen moskeeën gevonden.\n";
+  for (const auto& m : set.moskeeen) {
+    std::string regel = m.slug() + ": " + tekst_lid(m.details(), "name");
+    if (std::string stad = tekst_lid(m.details(), "city"); !stad.empty()) regel += ", " + stad;
+    auto eerste = m.eerste(), laatste = m.laatste();
+    regel += eerste && laatste ? ", " + datum_tekst(*eerste) + " t/m " + datum_tekst(*laatste) : ", geen dagen";
+    std::string jumua = tekst_lid(m.details(), "jumua");
+    regel += jumua.empty() ? ", geen vrijdaggebed" : ", vrijdaggebed " + jumua;
+    uit += regelveilig(std::move(regel)) + "\n";
+  }
+  for (const auto& p : set.problemen) uit += regelveilig(p.tekst()) + "\n";
+  return uit;
+}
+
+}  // namespace tervalo

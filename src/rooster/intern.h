@@ -1,0 +1,54 @@
+#pragma once
+// What the parts of the timetable reader share: the compact form of a mosque's
+// days, and the reading of one mosque folder.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rooster/rooster.h"
+
+namespace tervalo {
+
+// Index of each time in a day: the order of VOLGORDE.
+inline constexpr int AANTAL_TIJDEN = 6;
+inline constexpr int ZONSOPGANG = 1;
+inline constexpr std::array<const char*, AANTAL_TIJDEN> TIJD_SLEUTELS = {"fajr",    "sunrise", "dhuhr",
+                                                                         "asr",     "maghrib", "isha"};
+
+// One day of a timetable: the date as days since 1970-01-01 and each time in
+// minutes since midnight (-1: not given, only for sunrise).
+struct RoosterDag {
+  std::int32_t dag = 0;
+  std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
+};
+
+struct Moskee::Data {
+  std::string slug;
+  Json details;
+  std::string zoektekst;       // name, label and city, folded, separated by spaces
+  std::string naam_gevouwen;   // for ordering search results
+  std::vector<RoosterDag> dagen;  // ordered by date, one per date
+};
+
+// Reads the mosque folder `map` (named `slug`) whose real place lies inside
+// `basis_echt` (a canonical path). Null with the problems when anything is wrong.
+std::shared_ptr<const Moskee::Data> lees_moskee_map(const std::filesystem::path& map, const std::string& slug,
+                                                    const std::filesystem::path& basis_echt,
+                                                    std::vector<Probleem>& problemen);
+
+// Reads a whole regular file of at most MAX_BESTAND bytes whose real place lies
+// inside `basis_echt`. An empty text on success, else the Dutch reason.
+std::string lees_bestand(const std::filesystem::path& pad, const std::filesystem::path& basis_echt,
+                         std::string& inhoud);
+
+// Whether `echt` (canonical) lies inside `basis_echt` (canonical).
+bool binnen(const std::filesystem::path& echt, const std::filesystem::path& basis_echt);
+
+// A text from a file, fit to quote in a reason: control characters as '?',
+// at most 40 bytes (cut at a character boundary, then "…").
+std::string kort(std::string_view tekst);
+
+}  // namespace tervalo

@@ -1,0 +1,244 @@
+// One mosque folder: moskee.json and the timetables beside it.
+#include <algorithm>
+#include <chrono>
+
+#include "core/vouwen.h"
+#include "rooster/csv_tabel.h"
+#include "rooster/intern.h"
+#include "rooster/kolommen.h"
+#include "rooster/tijdtekst.h"
+
+namespace tervalo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A row as read, with where it came from (to report a date given twice).
+struct GelezenDag {
+  RoosterDag dag;
+  std::uint32_t bestand;
+  int regel;
+};
+
+bool is_tekst_of_leeg(const Json& d, const char* naam) {
+  auto it = d.find(naam);
+  return it == d.end() || it->is_null() || it->is_string();
+}
+
+void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& data, Keuzes& keuzes,
+                  std::vector<Probleem>& problemen) {
+  Json d;
+  try {
+    d = Json::parse(inhoud);
+  } catch (const Json::parse_error& e) {
+    size_t tot = std::min(inhoud.size(), e.byte > 0 ? static_cast<size_t>(e.byte - 1) : size_t{0});
+    int regel = 1 + static_cast<int>(std::count(inhoud.begin(), inhoud.begin() + static_cast<std::ptrdiff_t>(tot), '\n'));
+    problemen.push_back({pad, regel, "geen geldige JSON"});
+    return;
+  }
+  if (!d.is_object()) {
+    problemen.push_back({pad, 0, "geen JSON-object"});
+    return;
+  }
+  auto fout = [&](std::string reden) { problemen.push_back({pad, 0, std::move(reden)}); };
+  auto naam = d.find("name");
+  if (naam == d.end() || naam->is_null()) {
+    fout("\"name\" ontbreekt");
+  } else if (!naam->is_string() || bijgesneden(naam->get_ref<const std::string&>()).empty()) {
+    fout("\"name\" is geen tekst");
+  }
+  for (const char* lid : {"label", "city"})
+    if (!is_tekst_of_leeg(d, lid)) fout(std::string("\"") + lid + "\" is geen tekst");
+  auto jumua = d.find("jumua");
+  if (jumua != d.end() && !jumua->is_null()) {
+    const std::string* t = jumua->is_string() ? &jumua->get_ref<const std::string&>() : nullptr;
+    if (!t || t->size() != 5 || !lees_tijd(*t)) fout("\"jumua\" is geen tijd HH:MM");
+  }
+  auto graad = [&](const char* lid, double grens, const char* reden) {
+    auto it = d.find(lid);
+    if (it == d.end() || it->is_null()) return;
+    if (!it->is_number() || !(std::abs(it->get<double>()) <= grens)) fout(reden);
+  };
+  graad("lat", 90, "\"lat\" is geen breedtegraad (-90 tot 90)");
+  graad("lng", 180, "\"lng\" is geen lengtegraad (-180 tot 180)");
+  auto kolommen = d.find("kolommen");
+  if (kolommen != d.end())
+    for (auto& reden : lees_keuzes(*kolommen, keuzes)) fout(std::move(reden));
+
+  for (const char* lid : {"name", "label", "city"}) {
+    auto it = d.find(lid);
+    if (it == d.end() || !it->is_string()) continue;
+    std::string gevouwen = vouw(it->get_ref<const std::string&>());
+    if (gevouwen.empty()) continue;
+    if (!data.zoektekst.empty()) data.zoektekst += ' ';
+    data.zoektekst += gevouwen;
+    if (lid == std::string_view("name")) data.naam_gevouwen = gevouwen;
+  }
+  data.details = std::move(d);
+}
+
+std::string oplopend(const RoosterDag& d) {
+  const auto& m = d.minuten;
+  auto tijd = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  int vorige = -1;
+  for (size_t i = 0; i < 5; ++i) {
+    if (m[i] < 0) continue;
+    if (vorige >= 0 && m[i] <= m[static_cast<size_t>(vorige)])
+      return "tijden lopen niet op: " + tijd(i) + " niet na " + tijd(static_cast<size_t>(vorige));
+    vorige = static_cast<int>(i);
+  }
+  if (!(m[5] > m[4] || m[5] < m[0]))
+    return "tijden lopen niet op: " + tijd(5) + " niet na " + tijd(4) + " en niet voor " + tijd(0);
+  return {};
+}
+
+void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuzes, std::uint32_t bestand,
+                std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
+  int kop_nummer = 0;
+  std::string_view kop = kopregel(inhoud, kop_nummer);
+  if (kop.empty()) {
+    problemen.push_back({pad, 0, "geen kopregel met kolomnamen"});
+    return;
+  }
+  // The separator that splits the header into the most recognised columns.
+  char scheiding = ',';
+  int beste = -1;
+  for (char kandidaat : {',', ';', '\t'}) {
+    int n = herkende_kolommen(velden_van(kop, kandidaat));
+    if (n > beste) {
+      beste = n;
+      scheiding = kandidaat;
+    }
+  }
+  bool kop_gelezen = false;
+  bool bruikbaar = false;
+  Indeling indeling{};
+  bool gelukt = lees_csv(inhoud, scheiding, [&](const CsvRecord& r) {
+    if (!kop_gelezen) {
+      kop_gelezen = true;
+      std::vector<std::string> koppen(r.velden->begin(), r.velden->begin() + static_cast<std::ptrdiff_t>(r.aantal));
+      auto redenen = deel_in(koppen, keuzes, indeling);
+      for (auto& reden : redenen) problemen.push_back({pad, r.regel, std::move(reden)});
+      bruikbaar = redenen.empty();
+      return;
+    }
+    if (!bruikbaar) return;
+    auto fout = [&](std::string reden) { problemen.push_back({pad, r.regel, std::move(reden)}); };
+    bool goed = true;
+    GelezenDag g{{}, bestand, r.regel};
+    std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[DATUM]));
+    Datum datum{};
+    switch (lees_datum(datum_veld, datum)) {
+      case DatumFout::geen:
+        g.dag.dag = static_cast<std::int32_t>(std::chrono::sys_days(datum).time_since_epoch().count());
+        break;
+      case DatumFout::onbekende_vorm:
+        fout(datum_veld.empty() ? std::string("geen datum") : "onbekende datumvorm: \"" + kort(datum_veld) + "\"");
+        goed = false;
+        break;
+      case DatumFout::bestaat_niet:
+        fout("datum bestaat niet: \"" + kort(datum_veld) + "\"");
+        goed = false;
+        break;
+    }
+    for (int t = 0; t < AANTAL_TIJDEN; ++t) {
+      int kolom = indeling[static_cast<size_t>(t + 1)];
+      g.dag.minuten[static_cast<size_t>(t)] = -1;
+      if (kolom < 0) continue;
+      std::string_view veld = r.veld(static_cast<size_t>(kolom));
+      if (veld.empty()) {
+        if (t == ZONSOPGANG) continue;
+        fout(std::string("geen tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)]);
+        goed = false;
+        continue;
+      }
+      auto minuten = lees_tijd(veld);
+      if (!minuten) {
+        fout(std::string("onbekende tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)] + ": \"" + kort(veld) +
+             "\"");
+        goed = false;
+        continue;
+      }
+      g.dag.minuten[static_cast<size_t>(t)] = static_cast<std::int16_t>(*minuten);
+    }
+    if (!goed) return;
+    if (auto reden = oplopend(g.dag); !reden.empty()) {
+      fout(std::move(reden));
+      return;
+    }
+    rijen.push_back(g);
+  });
+  if (!gelukt) problemen.push_back({pad, 0, "niet te lezen: te weinig geheugen"});
+}
+
+bool is_csv(const std::string& naam) {
+  if (naam.size() < 5 || naam[0] == '.') return false;
+  std::string staart = naam.substr(naam.size() - 4);
+  for (auto& c : staart) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return staart == ".csv";
+}
+
+}  // namespace
+
+std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const std::string& slug,
+                                                    const fs::path& basis_echt, std::vector<Probleem>& problemen) {
+  const size_t eerder = problemen.size();
+  auto data = std::make_shared<Moskee::Data>();
+  data->slug = slug;
+  Keuzes keuzes;
+  std::string inhoud;
+
+  fs::path json_pad = map / "moskee.json";
+  if (std::string reden = lees_bestand(json_pad, basis_echt, inhoud); !reden.empty()) {
+    problemen.push_back({json_pad, 0, std::move(reden)});
+  } else {
+    lees_details(json_pad, inhoud, *data, keuzes, problemen);
+  }
+
+  std::vector<fs::path> tabellen;
+  std::error_code ec;
+  for (fs::directory_iterator it(map, ec), eind; !ec && it != eind; it.increment(ec))
+    if (is_csv(it->path().filename().string())) tabellen.push_back(it->path());
+  if (ec) problemen.push_back({map, 0, "map niet te lezen"});
+  std::sort(tabellen.begin(), tabellen.end());
+
+  std::vector<GelezenDag> rijen;
+  const size_t voor_tabellen = problemen.size();
+  for (std::uint32_t i = 0; i < tabellen.size(); ++i) {
+    if (std::string reden = lees_bestand(tabellen[i], basis_echt, inhoud); !reden.empty()) {
+      problemen.push_back({tabellen[i], 0, std::move(reden)});
+      continue;
+    }
+    lees_tabel(tabellen[i], inhoud, keuzes, i, rijen, problemen);
+  }
+
+  // A date given twice must have the same times.
+  auto eerder_dan = [](const GelezenDag& a, const GelezenDag& b) { return a.dag.dag < b.dag.dag; };
+  if (!std::is_sorted(rijen.begin(), rijen.end(), eerder_dan)) std::stable_sort(rijen.begin(), rijen.end(), eerder_dan);
+  data->dagen.reserve(rijen.size());
+  for (size_t i = 0; i < rijen.size(); ++i) {
+    if (!data->dagen.empty() && data->dagen.back().dag == rijen[i].dag.dag) {
+      size_t eerste = i;
+      while (eerste > 0 && rijen[eerste - 1].dag.dag == rijen[i].dag.dag) --eerste;
+      if (rijen[eerste].dag.minuten != rijen[i].dag.minuten) {
+        const GelezenDag& e = rijen[eerste];
+        std::string waar = e.bestand == rijen[i].bestand
+                               ? "op regel " + std::to_string(e.regel)
+                               : "in " + kort(tabellen[e.bestand].filename().string()) + ":" + std::to_string(e.regel);
+        Datum d{std::chrono::sys_days{std::chrono::days{e.dag.dag}}};
+        problemen.push_back({tabellen[rijen[i].bestand], rijen[i].regel,
+                             "datum " + datum_tekst(d) + " staat al " + waar + " met andere tijden"});
+      }
+      continue;
+    }
+    data->dagen.push_back(rijen[i].dag);
+  }
+  data->dagen.shrink_to_fit();
+  if (problemen.size() == voor_tabellen && data->dagen.empty())
+    problemen.push_back({map, 0, tabellen.empty() ? "geen rooster (*.csv)" : "rooster zonder dagen"});
+  if (problemen.size() != eerder) return nullptr;
+  return data;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,372 @@
+// The mosque timetable reader: files as mosques write them, the errors it
+// reports, the search, and rereading.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "rooster/rooster.h"
+#include "rooster/tijdtekst.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using tervalo::Datum;
+using tervalo::lees_moskeeen;
+using tervalo::MoskeeSet;
+using tervalo::Tijden;
+using testhulp::schrijf;
+using testhulp::TempDir;
+
+namespace {
+
+const std::string JSON = R"({"name": "Moskee Test", "city": "Tilburg", "jumua": "13:30"})";
+const std::string KOP = "datum,fajr,sunrise,dhuhr,asr,maghrib,isha\n";
+const Datum DAG{year{2026} / January / 5};
+const Tijden TIJDEN = {{"fajr", "06:45"},    {"sunrise", "08:40"}, {"dhuhr", "12:40"},
+                       {"asr", "14:20"},     {"maghrib", "16:45"}, {"isha", "18:30"}};
+
+// Writes a mosque folder: moskee.json (unless null) and files name -> content.
+void moskee(const fs::path& basis, const std::string& slug, const std::vector<std::pair<std::string, std::string>>& bestanden,
+            const char* json = JSON.c_str()) {
+  fs::create_directories(basis / slug);
+  if (json) schrijf(basis / slug / "moskee.json", json);
+  for (const auto& [naam, inhoud] : bestanden) schrijf(basis / slug / naam, inhoud);
+}
+
+std::vector<std::string> teksten(const MoskeeSet& set, const fs::path& weg) {
+  std::vector<std::string> uit;
+  std::string voor = weg.string() + "/";
+  for (const auto& p : set.problemen) {
+    std::string t = p.tekst();
+    if (t.rfind(voor, 0) == 0) t = t.substr(voor.size());
+    uit.push_back(t);
+  }
+  return uit;
+}
+
+}  // namespace
+
+TEST(Rooster, DatesAndTimesAsTimetablesWriteThem) {
+  using tervalo::DatumFout;
+  const std::pair<const char*, std::optional<Datum>> datums[] = {
+      {"2026-01-05", DAG},          {"5-1-2026", DAG},  {"05-01-2026", DAG}, {"5/1/2026", DAG},
+      {" 05/01/2026 ", DAG},        {"2026/01/05", {}}, {"01-05-26", {}},    {"5.1.2026", {}},
+      {"5-1/2026", {}},             {"2026-1-5", {}},   {"", {}},            {"maandag 5-1-2026", {}},
+  };
+  for (const auto& [tekst, verwacht] : datums) {
+    Datum d{};
+    auto fout = tervalo::lees_datum(tekst, d);
+    EXPECT_EQ(fout == DatumFout::geen, verwacht.has_value()) << tekst;
+    if (verwacht) {
+      EXPECT_EQ(d, *verwacht) << tekst;
+    }
+  }
+  Datum d{};
+  EXPECT_EQ(tervalo::lees_datum("31-02-2026", d), DatumFout::bestaat_niet);
+  EXPECT_EQ(tervalo::lees_datum("2026-13-01", d), DatumFout::bestaat_niet);
+
+  const std::pair<const char*, int> tijden[] = {
+      {"5:52", 352},      {"05:52", 352},    {"17:05:59", 1025}, {"5:52 am", 352}, {"5:52AM", 352},
+      {"1:15 PM", 795},   {"12:10 am", 10},  {"12:10 pm", 730},  {"0:00", 0},      {"23:59", 1439},
+      {"25:00", -1},      {"24:00", -1},     {"5:60", -1},       {"5:5", -1},      {"13:15 pm", -1},
+      {"0:15 am", -1},    {"5.52", -1},      {"552", -1},        {"", -1},         {"5:52:7", -1},
+  };
+  for (const auto& [tekst, minuten] : tijden) EXPECT_EQ(tervalo::lees_tijd(tekst).value_or(-1), minuten) << tekst;
+}
+
+// Every form a volunteer's spreadsheet may write gives the same day.
+TEST(Rooster, AcceptedForms) {
+  struct Geval {
+    const char* naam;
+    std::string csv;
+    std::string json = JSON;
+  };
+  const Geval gevallen[] = {
+      {"comma, ISO", KOP + "2026-01-04,06:46,08:41,12:39,14:19,16:44,18:29\n2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"},
+      {"semicolon, day first", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n05-01-2026;06:45;08:40;12:40;14:20;16:45;18:30\n"},
+      {"tab, slashes, empty note", "Date\tNote\tFajr\tSunrise\tDhuhr\tAsr\tMaghrib\tIsha\n5/1/2026\t\t6:45\t8:40\t12:40\t14:20\t16:45\t18:30\n"},
+      {"quotes, BOM, CRLF, blank lines",
+       "\xEF\xBB\xBF\"Datum\",\"Opmerking\",\"Fajr\",\"Zonsopgang\",\"Dhuhr\",\"Asr\",\"Maghrib\",\"Isha\"\r\n\r\n"
+       "\"2026-01-05\",\"Zeg \"\"salaam\"\", ook; en\tzo\",\"06:45\",\"08:40\",\"12:40\",\"14:20\",\"16:45\",\"18:30\"\r\n,,,,,,,\r\n"},
+      {"am/pm and seconds", "DATE,FAJR,SUNRISE,ZUHR,ASR,MAGHRIB,ISHA\n2026-01-05,6:45 am,08:40:10,12:40 PM,2:20 pm,4:45pm,18:30:59\n"},
+      {"other spellings", "datum;fajar;shurooq;duhr;asar;magrib;esha\n5-1-2026;06:45;08:40;12:40;14:20;16:45;18:30\n"},
+      {"more spellings", "date,subh,shuruk,dhuhur,aser,maghreb,ishaa\n2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"},
+      {"begins and congregation columns",
+       "Day,Date,Fajr Begins,Fajr Jama'at,Sunrise,Zuhr Start,Zuhr Jamaat,Asr Adhan,Asr Iqamah,Maghrib Azan,"
+       "Maghrib Jamah,Isha,Isha Iqama,Hijri Date\n"
+       "Mon,2026-01-05,06:45,07:15,08:40,12:40,13:15,14:20,14:45,16:45,16:50,18:30,19:30,16 Rajab\n"},
+      {"two Asr columns chosen by the mosque",
+       "Datum;Fajr;Shuruq;Dhuhr;Asr Mithl 1;Asr Mithl 2;Maghrib;Isha\n05-01-2026;06:45;08:40;12:40;13:50;14:20;16:45;18:30\n",
+       R"({"name": "Moskee Test", "city": "Tilburg", "jumua": "13:30", "kolommen": {"Asr": "asr mithl 2"}})"},
+      {"the same date twice with the same times",
+       KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"},
+  };
+  for (const auto& g : gevallen) {
+    TempDir dir;
+    moskee(dir.pad(), "m", {{"rooster.csv", g.csv}}, g.json.c_str());
+    auto set = lees_moskeeen({dir.pad()});
+    EXPECT_EQ(teksten(set, dir.pad()), std::vector<std::string>{}) << g.naam;
+    ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].dag(DAG), TIJDEN) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].laatste(), DAG) << g.naam;
+  }
+}
+
+TEST(Rooster, DaysOfSeveralFilesSunriseOptionalIshaPastMidnight) {
+  TempDir dir;
+  moskee(dir.pad(), "m",
+         {{"2026.csv", "datum,fajr,dhuhr,asr,maghrib,isha\n2026-06-20,03:05,13:45,18:05,22:05,00:20\n"},
+          {"2025.CSV", KOP + "2025-12-31,06:46,08:45,12:38,14:15,16:40,18:25\n"},
+          {"notities.txt", "geen rooster"}});
+  auto set = lees_moskeeen({dir.pad()});
+  ASSERT_EQ(teksten(set, dir.pad()), std::vector<std::string>{});
+  ASSERT_EQ(set.moskeeen.size(), 1u);
+  const auto& m = set.moskeeen[0];
+  EXPECT_EQ(m.dag(year{2026} / June / 20), (Tijden{{"fajr", "03:05"}, {"dhuhr", "13:45"}, {"asr", "18:05"},
+                                                   {"maghrib", "22:05"}, {"isha", "00:20"}}));
+  EXPECT_EQ(m.dag(year{2026} / June / 21), Tijden{});
+  EXPECT_EQ(m.dag(year{2025} / December / 30), Tijden{});
+  EXPECT_EQ(m.eerste(), Datum(year{2025} / December / 31));
+  EXPECT_EQ(m.laatste(), Datum(year{2026} / June / 20));
+  EXPECT_EQ(m.details().dump(), JSON.substr(0, 0) + R"({"name":"Moskee Test","city":"Tilburg","jumua":"13:30"})");
+  EXPECT_EQ(m.item().dump(), R"({"slug":"m","name":"Moskee Test","city":"Tilburg"})");
+}
+
+// Each bad folder: what is reported, as "path:line: reason"; the mosque is left
+// out and a good one beside it loads.
+TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
+  const std::string rij = "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  struct Geval {
+    const char* naam;
+    std::vector<std::pair<std::string, std::string>> bestanden;
+    std::vector<std::string> verwacht;
+    const char* json = JSON.c_str();
+  };
+  const std::vector<Geval> gevallen = {
+      {"unknown date form, line numbers past blank lines and a quoted line break",
+       {{"a.csv", "\ndatum,fajr,sunrise,dhuhr,asr,maghrib,isha,opmerking\n\n"
+                  "2026-01-04,06:46,08:41,12:39,14:19,16:44,18:29,\"twee\nregels\"\n"
+                  "2026.01.05,06:45,08:40,12:40,14:20,16:45,18:30,\n"}},
+       {"m/a.csv:6: onbekende datumvorm: \"2026.01.05\""}},
+      {"a date that does not exist, no date",
+       {{"a.csv", KOP + "2026-02-30,06:45,08:40,12:40,14:20,16:45,18:30\n,06:45,08:40,12:40,14:20,16:45,18:30\n"}},
+       {"m/a.csv:2: datum bestaat niet: \"2026-02-30\"", "m/a.csv:3: geen datum"}},
+      {"25:00 and an empty time in one row",
+       {{"a.csv", KOP + "2026-01-05,25:00,08:40,12:40,14:20,16:45,\n"}},
+       {"m/a.csv:2: onbekende tijd voor fajr: \"25:00\"", "m/a.csv:2: geen tijd voor isha"}},
+      {"a 12-hour time without pm",
+       {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,2:20,4:45,6:30\n"}},
+       {"m/a.csv:2: tijden lopen niet op: asr 02:20 niet na dhuhr 12:40"}},
+      {"Isha neither after Maghrib nor before Fajr",
+       {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,16:30\n"}},
+       {"m/a.csv:2: tijden lopen niet op: isha 16:30 niet na maghrib 16:45 en niet voor fajr 06:45"}},
+      {"swapped columns",
+       {{"a.csv", "datum,fajr,sunrise,dhuhr,asr,isha,maghrib\n" + rij}},
+       {"m/a.csv:2: tijden lopen niet op: isha 16:45 niet na maghrib 18:30 en niet voor fajr 06:45"}},
+      {"a date twice with other times, in one file and in two",
+       {{"a.csv", KOP + rij + "2026-01-05,06:46,08:40,12:40,14:20,16:45,18:30\n"},
+        {"b.csv", "datum;fajr;dhuhr;asr;maghrib;isha\n05-01-2026;06:45;12:40;14:20;16:45;18:31\n"}},
+       {"m/a.csv:3: datum 2026-01-05 staat al op regel 2 met andere tijden",
+        "m/b.csv:2: datum 2026-01-05 staat al in a.csv:2 met andere tijden"}},
+      {"missing columns",
+       {{"a.csv", "\r\ndatum,fajr,dhuhr,maghrib\r\n2026-01-05,06:45,12:40,16:45\r\n"}},
+       {"m/a.csv:2: ontbrekende kolommen: asr, isha"}},
+      {"two columns for one prayer",
+       {{"a.csv", "datum,fajr,dhuhr,Asr Mithl 1,Asr Mithl 2,maghrib,isha\n2026-01-05,06:45,12:40,13:50,14:20,16:45,18:30\n"}},
+       {"m/a.csv:1: twee kolommen voor asr: \"Asr Mithl 1\" en \"Asr Mithl 2\"; kies er een met \"kolommen\" in moskee.json"}},
+      {"a chosen column that is not there, a bad choice",
+       {{"a.csv", KOP + rij}},
+       {"m/moskee.json: \"kolommen\": onbekende kolom \"tahajjud\"",
+        "m/a.csv:1: kolom voor asr uit moskee.json ontbreekt: \"asr 2\""},
+       R"({"name": "M", "kolommen": {"asr": "Asr 2", "tahajjud": "x"}})"},
+      {"an empty file", {{"a.csv", "\n ;;\n"}}, {"m/a.csv: geen kopregel met kolomnamen"}},
+      {"no timetable", {}, {"m: geen rooster (*.csv)"}},
+      {"a timetable without days", {{"a.csv", KOP}}, {"m: rooster zonder dagen"}},
+      {"moskee.json missing", {{"a.csv", KOP + rij}}, {"m/moskee.json: bestand ontbreekt"}, nullptr},
+      {"moskee.json not JSON", {{"a.csv", KOP + rij}}, {"m/moskee.json:2: geen geldige JSON"}, "{\"name\": \"M\",\n  \"city\": }"},
+      {"moskee.json not an object", {{"a.csv", KOP + rij}}, {"m/moskee.json: geen JSON-object"}, R"(["M"])"},
+      {"moskee.json without a name, bad members",
+       {{"a.csv", KOP + rij}},
+       {"m/moskee.json: \"name\" ontbreekt", "m/moskee.json: \"city\" is geen tekst",
+        "m/moskee.json: \"jumua\" is geen tijd HH:MM", "m/moskee.json: \"lat\" is geen breedtegraad (-90 tot 90)",
+        "m/moskee.json: \"kolommen\" is geen object"},
+       R"({"label": "L", "city": 5, "jumua": "1:30 pm", "lat": 91, "lng": 5.1, "kolommen": "asr"})"},
+      {"a file over 8 MiB",
+       {{"a.csv", KOP + rij + std::string(8u << 20, ' ')}},
+       {"m/a.csv: bestand groter dan 8 MiB"}},
+  };
+  for (const auto& g : gevallen) {
+    TempDir dir;
+    moskee(dir.pad(), "m", g.bestanden, g.json);
+    moskee(dir.pad(), "n", {{"a.csv", KOP + rij}});
+    auto set = lees_moskeeen({dir.pad()});
+    EXPECT_EQ(teksten(set, dir.pad()), g.verwacht) << g.naam;
+    ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].slug(), "n") << g.naam;
+  }
+}
+
+TEST(Rooster, BadFoldersAndLinksAreReportedNeverFollowedOut) {
+  TempDir buiten;
+  moskee(buiten.pad(), "elders", {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"}});
+  TempDir dir;
+  const std::string goed = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  moskee(dir.pad(), "Hoofdletter", {{"a.csv", goed}});
+  moskee(dir.pad(), "met spatie", {{"a.csv", goed}});
+  moskee(dir.pad(), "lus", {{"b.csv", goed}});
+  fs::create_symlink("y.csv", dir / "lus/x.csv");
+  fs::create_symlink("x.csv", dir / "lus/y.csv");
+  moskee(dir.pad(), "naar-buiten", {}, nullptr);
+  fs::create_symlink(buiten / "elders/moskee.json", dir / "naar-buiten/moskee.json");
+  fs::create_symlink(buiten / "elders/a.csv", dir / "naar-buiten/a.csv");
+  fs::create_symlink(buiten / "elders", dir / "map-naar-buiten");
+  fs::create_symlink("lusmap", dir / "lusmap");
+  moskee(dir.pad(), "binnen", {{"a.csv", goed}});
+  fs::create_symlink("binnen", dir / "ook-binnen");  // a link inside the folder is fine
+  moskee(dir.pad(), "map-als-csv", {{"a.csv", goed}});
+  fs::create_directory(dir / "map-als-csv/b.csv");
+  schrijf(dir / "los-bestand.csv", goed);
+  moskee(dir.pad(), ".verborgen", {{"a.csv", "kapot"}});
+
+  auto set = lees_moskeeen({dir.pad()});
+  EXPECT_EQ(teksten(set, dir.pad()),
+            (std::vector<std::string>{
+                "Hoofdletter: ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'",
+                "lus/x.csv: symbolische link in een lus",
+                "lus/y.csv: symbolische link in een lus",
+                "lusmap: symbolische link in een lus",
+                "map-als-csv/b.csv: geen gewoon bestand",
+                "map-naar-buiten: link wijst buiten de map",
+                "met spatie: ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'",
+                "naar-buiten/moskee.json: link wijst buiten de map",
+                "naar-buiten/a.csv: link wijst buiten de map",
+            }));
+  std::vector<std::string> slugs;
+  for (const auto& m : set.moskeeen) slugs.push_back(m.slug());
+  EXPECT_EQ(slugs, (std::vector<std::string>{"binnen", "ook-binnen"}));
+}
+
+TEST(Rooster, UnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  moskee(dir.pad(), "m", {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"}});
+  fs::permissions(dir / "m/a.csv", fs::perms::none);
+  auto set = lees_moskeeen({dir.pad()});
+  EXPECT_EQ(teksten(set, dir.pad()), std::vector<std::string>{"m/a.csv: niet te lezen: geen toegang"});
+  EXPECT_TRUE(set.moskeeen.empty());
+}
+
+TEST(Rooster, SearchFoldsAndRanksWordStartsFirst) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  auto maak = [&](const char* slug, const char* json) { moskee(dir.pad(), slug, {{"a.csv", rij}}, json); };
+  maak("ulu", R"({"name": "Ulu Camii", "city": "Eindhoven"})");
+  maak("fath", R"({"name": "El-Fath", "label": "Moskee El-Fath", "city": "Tilburg"})");
+  maak("tulu", R"({"name": "Abdul Tulu", "city": "Breda"})");
+  maak("ayasofya", R"({"name": "Ayasofya", "label": "Ulu", "city": "'s-Hertogenbosch"})");
+  maak("koln", R"({"name": "Merkez", "city": "Köln"})");
+  auto zoek = [&](const auto& set, std::string_view q, size_t max = 50) {
+    std::vector<std::string> uit;
+    for (const auto* m : set.zoek(q, max)) uit.push_back(m->slug());
+    return uit;
+  };
+  auto set = lees_moskeeen({dir.pad()});
+  ASSERT_EQ(set.moskeeen.size(), 5u);
+  EXPECT_EQ(zoek(set, "eindhoven"), std::vector<std::string>{"ulu"});
+  EXPECT_EQ(zoek(set, "ULU"), (std::vector<std::string>{"ayasofya", "ulu", "tulu"}));
+  EXPECT_EQ(zoek(set, "ULU", 2), (std::vector<std::string>{"ayasofya", "ulu"}));
+  EXPECT_EQ(zoek(set, "el fath"), std::vector<std::string>{"fath"});
+  EXPECT_EQ(zoek(set, "fath el"), std::vector<std::string>{"fath"});
+  EXPECT_EQ(zoek(set, "koln"), std::vector<std::string>{"koln"});
+  EXPECT_EQ(zoek(set, "Kö"), std::vector<std::string>{"koln"});
+  EXPECT_EQ(zoek(set, "hertogenbosch"), std::vector<std::string>{"ayasofya"});
+  EXPECT_EQ(zoek(set, "ulu breda"), std::vector<std::string>{"tulu"});
+  EXPECT_EQ(zoek(set, "ulu amsterdam"), std::vector<std::string>{});
+  EXPECT_EQ(zoek(set, "").size(), 5u);
+  ASSERT_NE(set.vind("fath"), nullptr);
+  EXPECT_EQ(set.vind("fath")->item().dump(),
+            R"({"slug":"fath","name":"El-Fath","label":"Moskee El-Fath","city":"Tilburg"})");
+  EXPECT_EQ(set.vind("fat"), nullptr);
+}
+
+TEST(Rooster, FirstFolderWinsAndABrokenReloadKeepsThePrevious) {
+  TempDir eigen, systeem;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  moskee(eigen.pad(), "m", {{"a.csv", rij}}, R"({"name": "Eigen"})");
+  moskee(systeem.pad(), "m", {{"a.csv", rij}}, R"({"name": "Systeem"})");
+  moskee(systeem.pad(), "s", {{"a.csv", rij}}, R"({"name": "Alleen systeem"})");
+  std::vector<fs::path> mappen = {eigen.pad(), systeem / "bestaat-niet", systeem.pad()};
+
+  auto eerst = lees_moskeeen(mappen);
+  EXPECT_TRUE(eerst.problemen.empty());
+  ASSERT_EQ(eerst.moskeeen.size(), 2u);
+  EXPECT_EQ(eerst.vind("m")->details()["name"], "Eigen");
+  EXPECT_EQ(eerst.vind("s")->details()["name"], "Alleen systeem");
+
+  // A broken file in the user's own copy: reported, the last good version stays.
+  schrijf(eigen / "m/a.csv", rij + "2026-01-06,06:45,08:40,02:40,14:20,16:45,18:30\n");
+  auto daarna = lees_moskeeen(mappen, &eerst);
+  EXPECT_EQ(teksten(daarna, eigen.pad()),
+            std::vector<std::string>{"m/a.csv:3: tijden lopen niet op: dhuhr 02:40 niet na sunrise 08:40"});
+  ASSERT_EQ(daarna.moskeeen.size(), 2u);
+  EXPECT_EQ(daarna.vind("m")->details()["name"], "Eigen");
+  EXPECT_EQ(daarna.vind("m")->dag(DAG), TIJDEN);
+  // Without a previous set it is left out.
+  auto zonder = lees_moskeeen(mappen);
+  EXPECT_EQ(zonder.vind("m"), nullptr);
+  EXPECT_NE(zonder.vind("s"), nullptr);
+}
+
+TEST(Rooster, StampChangesWithTheFiles) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  moskee(dir.pad(), "m", {{"a.csv", rij}});
+  std::vector<fs::path> mappen = {dir.pad(), dir / "nog-niet"};
+  auto s0 = tervalo::stempel(mappen);
+  EXPECT_EQ(tervalo::stempel(mappen), s0);
+
+  // Same size, new content, written within the same second: the nanoseconds tell.
+  auto wijzig = [&](const fs::path& p, std::string inhoud) {
+    schrijf(p, inhoud);
+    timespec t[2];
+    ::clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[1] = t[0];
+    t[1].tv_nsec = (t[1].tv_nsec + 1000) % 1000000000;
+    ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+  };
+  std::string anders = rij;
+  anders[anders.size() - 2] = '1';
+  wijzig(dir / "m/a.csv", anders);
+  auto s1 = tervalo::stempel(mappen);
+  EXPECT_NE(s1, s0);
+  schrijf(dir / "m/b.csv", rij);
+  auto s2 = tervalo::stempel(mappen);
+  EXPECT_NE(s2, s1);
+  fs::create_directories(dir / "nog-niet/x");
+  auto s3 = tervalo::stempel(mappen);
+  EXPECT_NE(s3, s2);
+  fs::remove(dir / "m/b.csv");
+  EXPECT_NE(tervalo::stempel(mappen), s3);
+}
+
+TEST(Rooster, CheckListing) {
+  TempDir dir;
+  moskee(dir.pad(), "al-amal",
+         {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n2026-03-01,06:00,07:40,12:45,15:20,18:15,19:45\n"}},
+         R"({"name": "Al-Amal\u001b[2J", "city": "Tilburg", "jumua": "13:30"})");
+  moskee(dir.pad(), "b", {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"}}, R"({"name": "B"})");
+  moskee(dir.pad(), "c", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}});
+  auto tekst = tervalo::controle_tekst(lees_moskeeen({dir.pad()}));
+  EXPECT_EQ(tekst, "al-amal: Al-Amal?[2J, Tilburg, 2026-01-05 t/m 2026-03-01, vrijdaggebed 13:30\n"
+                   "b: B, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed\n"
+                   "c: Moskee Test, Tilburg, 2026-01-05 t/m 2026-01-05, vrijdaggebed 13:30\n");
+  TempDir leeg;
+  EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})), "Geen moskeeën gevonden.\n");
+  moskee(leeg.pad(), "x", {{"a.csv", KOP + "2026-01-05,6:45,08:40,12:40,14:20,16:45,18:30\n"}}, "[]");
+  EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})),
+            "Geen moskeeën gevonden.\n" + leeg.pad().string() + "/x/moskee.json: geen JSON-object\n");
+}
