@@ -278,11 +278,13 @@ void OverlayVenster::drag_release(QMouseEvent* e) {
   drag_.ingedrukt = false;
   if (drag_.moved) {
     const int nx = x(), ny = y();
-    cfg_met([nx, ny](Json& c) {
+    // Through the one write path: when the file cannot be written, cfg keeps
+    // the position it had (memory and disk agree) and the window stays where
+    // it was dropped until the next start.
+    wijzig_config([nx, ny](Json& c) {
       c[sleutel::POSITIE_X] = nx;
       c[sleutel::POSITIE_Y] = ny;
     });
-    sla_config_op();  // throws when the file cannot be written; the window stays where it is
   } else {
     // A press and release within the threshold is a click.
     QTimer::singleShot(KLIK_MS, this,

@@ -458,6 +458,7 @@ class TestOverlay : public QObject {
 
   void mislukte_opslag_laat_venster_staan() {
     zet_positie(100, 100);
+    sla_config_op();
     OverlayVenster* root = maak();
     zet_base_dir(dir_ / "bestaat-niet" / "dieper");  // the save cannot write here
     const QPoint p = root->pos() + QPoint(3, 3);
@@ -465,15 +466,20 @@ class TestOverlay : public QObject {
     muis(QEvent::MouseMove, p + QPoint(30, 10));
     muis(QEvent::MouseButtonRelease, p + QPoint(30, 10));
     QCOMPARE(root->pos(), QPoint(130, 110));  // where it was dropped
-    const Json c = cfg_kopie();
-    QCOMPARE(c["positie_x"].get<int>(), 130);  // in memory only
-    QCOMPARE(c["positie_y"].get<int>(), 110);
+    // Memory is what the file holds: the position of before the drag, which a
+    // later write of anything else (an autostart toggle) cannot put on disk.
     QVERIFY(!fs::exists(dir_ / "bestaat-niet"));
-    // the window still reacts afterwards
+    QVERIFY(cfg_kopie() == laad_config_uit(dir_ / "config.json"));
+    QCOMPARE(cfg_kopie()["positie_x"].get<int>(), 100);
+    QCOMPARE(cfg_kopie()["positie_y"].get<int>(), 100);
+    // the window still reacts afterwards, and a drag that can be written is
+    zet_base_dir(dir_);
     muis(QEvent::MouseButtonPress, p + QPoint(30, 10));
     muis(QEvent::MouseMove, p + QPoint(40, 10));
     QCOMPARE(root->pos(), QPoint(140, 110));
     muis(QEvent::MouseButtonRelease, p + QPoint(40, 10));
+    QVERIFY(cfg_kopie() == laad_config_uit(dir_ / "config.json"));
+    QCOMPARE(cfg_kopie()["positie_x"].get<int>(), 140);
   }
 
   // ---- the tick ---------------------------------------------------------------------
