@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "prayer/berekening.h"
+#include "prayer/bronnen.h"
 #include "prayer/lokale_moskeeen.h"
 #include "prayer/schedule.h"
 
@@ -177,11 +178,11 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     if (!instellingen.contains(k)) return {};  // no request
 
   const Json& methode = instellingen[sleutel::METHODE];
-  const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
+  const bool mawaqit = methode.is_string() && met_moskee(methode.get_ref<const std::string&>());
   if (!heeft_gebedsdienst())
     return mawaqit ? moskee_dag(instellingen, datum) : bereken_op_apparaat(instellingen, datum);
 
-  const bool custom = methode.is_string() && methode.get_ref<const std::string&>() == "custom";
+  const bool custom = methode.is_string() && met_hoeken(methode.get_ref<const std::string&>());
 
   Query q;
   voeg_toe(q, "source", methode);
