@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tervalo {
 
@@ -23,5 +24,8 @@ std::optional<Plaats> zoek_plaats(std::string_view naam);
 // The nearest place to (lat, lng) in degrees (great-circle distance); nothing
 // when the gazetteer is empty or the coordinates are not finite.
 std::optional<Plaats> dichtstbij(double lat, double lng);
+
+// Every place of the gazetteer, in the library's order (for checks and benchmarks).
+std::vector<Plaats> alle_plaatsen();
 
 }  // namespace tervalo

@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
+#include "plaatsen/plaatsen.h"
 
 namespace tervalo {
 namespace {
@@ -28,14 +29,9 @@ std::optional<double> coordinaat(const Json& v) {
   return std::nullopt;
 }
 
-}  // namespace
-
-void zet_geocoder(DienstAdres adres) { g_adres.zet(std::move(adres)); }
-
-DienstAdres geocoder() { return g_adres.lees(); }
-
-std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string& stad) {
-  const DienstAdres adres = geocoder();
+// Nominatim's first answer.
+std::optional<std::pair<double, double>> vraag_nominatim(const std::string& stad) {
+  const DienstAdres adres = g_adres.lees();
   const std::string url =
       adres.basis + "/search?" + form_encode({{"q", stad}, {"format", "json"}, {"limit", "1"}});
   const auto antwoord = fetch_json(url, adres, {USER_AGENT});
@@ -49,6 +45,20 @@ std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string
   auto lo = coordinaat(*lon);
   if (!la || !lo) return std::nullopt;
   return std::make_pair(*la, *lo);
+}
+
+}  // namespace
+
+void zet_geocoder(DienstAdres adres) { g_adres.zet(std::move(adres)); }
+
+DienstAdres geocoder() { return g_adres.lees(); }
+
+std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string& stad) {
+  if (auto gevonden = vraag_nominatim(stad)) return gevonden;
+  // No network, no answer, an answer that cannot be read or no match: the
+  // built-in gazetteer, read at its first use.
+  if (const auto plaats = zoek_plaats(stad)) return std::make_pair(plaats->lat, plaats->lng);
+  return std::nullopt;
 }
 
 }  // namespace tervalo

@@ -12,7 +12,10 @@ namespace tervalo {
 void zet_geocoder(DienstAdres adres);
 DienstAdres geocoder();
 
-// Latitude and longitude of the best match, or nothing.
+// Latitude and longitude of the best match, or nothing: Nominatim's first
+// answer; where that exchange fails or finds nothing, the place of that name
+// in the built-in gazetteer (the text before the first comma, case and
+// accents ignored).
 std::optional<std::pair<double, double>> zoek_stad_coordinaten(const std::string& stad);
 
 }  // namespace tervalo

@@ -95,11 +95,11 @@ class MoskeeOpHetApparaat(unittest.TestCase):
             time.sleep(0.3)
             p = Popup(s)
             zoekveld = p.invoervelden()[3]
-            s.klik(*p.punt(zoekveld))
-            s.typ(details["name"].lower())
             lx0, ly0, lx1, ly1 = p.moskee_lijst()
             rijhoogte = (ly1 - ly0) // 4
             leeg = s.pixels(p.x + lx0, p.y + ly0 + 2, lx1 - lx0 - 14, rijhoogte - 4)
+            s.klik(*p.punt(zoekveld))
+            s.typ(details["name"].lower())
             wacht_tot(lambda: s.pixels(p.x + lx0, p.y + ly0 + 2, lx1 - lx0 - 14, rijhoogte - 4) != leeg,
                       wat="the search's first row")
             time.sleep(0.5)
@@ -135,6 +135,8 @@ class MoskeeOpHetApparaat(unittest.TestCase):
             s._extra_env.update({"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_DONT_FAKE_MONOTONIC": "1",
                                  "FAKETIME": "@" + start.strftime("%Y-%m-%d %H:%M:%S")})
             s.proc = None
+            s._out.close()
+            s._err.close()
             eerder = len(s.meldingen())
             s.start_programma()
             s.overlay()

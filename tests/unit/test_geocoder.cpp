@@ -1,5 +1,7 @@
 // The place-name geocoder against the local stand-in over HTTPS: query, header, answer
-// shapes and faults.
+// shapes and faults, and the built-in gazetteer where the exchange fails or finds
+// nothing. Cases that must show what the answer alone gives ask for a name the
+// gazetteer does not know.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "plaatsen/plaatsen.h"
 #include "prayer/geocoder.h"
 #include "standin.h"
 
@@ -19,6 +22,15 @@ using Json = nlohmann::ordered_json;
 using Paar = std::optional<std::pair<double, double>>;
 
 namespace {
+
+constexpr const char* ONBEKEND = "Xyzzyplaats";  // a name the gazetteer does not know
+
+// Where the gazetteer puts a place.
+Paar uit_gazetteer(const char* naam) {
+  const auto p = zoek_plaats(naam);
+  if (!p) return std::nullopt;
+  return std::make_pair(p->lat, p->lng);
+}
 
 class Stopwatch {
  public:
@@ -82,6 +94,12 @@ TEST_F(Geocoder, DefaultAnswers) {
   EXPECT_EQ(zoek_stad_coordinaten("tilburg"), Paar({51.5555, 5.0913}));
   EXPECT_EQ(zoek_stad_coordinaten("Reykjavík"), Paar({64.1466, -21.9426}));
   EXPECT_EQ(zoek_stad_coordinaten("Nergenshuizen"), std::nullopt);
+  // Nominatim's answer wins over the gazetteer's (51.55551, 5.0913).
+  EXPECT_NE(uit_gazetteer("Tilburg"), Paar({51.5555, 5.0913}));
+  // The stand-in knows no Goes: the gazetteer does.
+  EXPECT_EQ(s.requests("/search").size(), 4u);
+  EXPECT_EQ(zoek_stad_coordinaten("Goes"), uit_gazetteer("Goes"));
+  EXPECT_EQ(s.requests("/search").size(), 5u);
 }
 
 struct AntwoordGeval {
@@ -132,8 +150,37 @@ TEST_F(Geocoder, AnswerShapes) {
   };
   for (const auto& g : gevallen) {
     s.set_rule("search", g.regel);
-    EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), g.verwacht) << g.naam;
+    EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), g.verwacht) << g.naam;
   }
+}
+
+// An answer that cannot be read, or none, gives the gazetteer's place; the
+// request itself is made as always.
+TEST_F(Geocoder, FallsBackToTheGazetteer) {
+  const auto goes = uit_gazetteer("Goes");
+  ASSERT_TRUE(goes);
+  EXPECT_NEAR(goes->first, 51.5042, 1e-3);
+  EXPECT_NEAR(goes->second, 3.8889, 1e-3);
+  const std::vector<std::pair<const char*, Json>> gevallen = {
+      {"empty array", {{"json", Json::array()}}},
+      {"an error object", {{"json", {{"error", "Unable to geocode"}}}}},
+      {"lat not a number", {{"json", {{{"lat", "abc"}, {"lon", "5"}}}}}},
+      {"body not JSON", {{"status", 429}, {"body", "<html>Too many requests</html>"}}},
+      {"body empty", {{"body", ""}}},
+  };
+  for (const auto& [naam, regel] : gevallen) {
+    s.clear_requests();
+    s.set_rule("search", regel);
+    EXPECT_EQ(zoek_stad_coordinaten("Goes, Zeeland"), goes) << naam;
+    auto r = s.requests("/search");
+    ASSERT_EQ(r.size(), 1u) << naam;
+    EXPECT_EQ(r[0].query, "q=Goes%2C+Zeeland&format=json&limit=1") << naam;
+    EXPECT_EQ(r[0].header("User-Agent"), "tervalo-widget/1.0") << naam;
+  }
+  // Case and accents, as typed.
+  s.set_rule("search", {{"json", Json::array()}});
+  EXPECT_EQ(zoek_stad_coordinaten("malmö"), uit_gazetteer("Malmo"));
+  EXPECT_EQ(zoek_stad_coordinaten("Köln"), uit_gazetteer("Cologne"));
 }
 
 TEST_F(Geocoder, RedirectIsFollowed) {
@@ -150,15 +197,21 @@ TEST_F(Geocoder, RefusedConnection) {
   zet_geocoder({"https://127.0.0.1:" + std::to_string(tervalo::test::closed_port()),
                 s.ca_path().string(), 2});
   Stopwatch w("refused connection");
-  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  // No network: the city search still finds the place.
+  const auto goes = zoek_stad_coordinaten("Goes");
+  ASSERT_TRUE(goes);
+  EXPECT_NEAR(goes->first, 51.5042, 1e-3);
+  EXPECT_NEAR(goes->second, 3.8889, 1e-3);
+  EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), std::nullopt);
 }
 
 TEST_F(Geocoder, UntrustedCertificate) {
   Standin ander;
   zet_geocoder({s.base_url(), ander.ca_path().string(), 2});
-  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), std::nullopt);
+  EXPECT_EQ(zoek_stad_coordinaten("Goes"), uit_gazetteer("Goes"));
   zet_geocoder({s.base_url(), "", 2});
-  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), std::nullopt);
   EXPECT_TRUE(s.requests().empty());
 }
 
@@ -167,16 +220,17 @@ TEST_F(Geocoder, ServerThatNeverAnswers) {
   s.set_rule("search", {{"hang", true}});
   {
     Stopwatch w("server that never answers, 1 s time-out");
-    EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+    EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), std::nullopt);
+    EXPECT_EQ(zoek_stad_coordinaten("Goes"), uit_gazetteer("Goes"));
   }
-  EXPECT_EQ(s.requests("/search").size(), 1u);
+  EXPECT_EQ(s.requests("/search").size(), 2u);
 }
 
 TEST_F(Geocoder, AnswerLaterThanTheTimeout) {
   zet_geocoder({s.base_url(), s.ca_path().string(), 1});
   s.set_rule("search", {{"delay", 3}});
   Stopwatch w("answer after 3 s, 1 s time-out");
-  EXPECT_EQ(zoek_stad_coordinaten("Tilburg"), std::nullopt);
+  EXPECT_EQ(zoek_stad_coordinaten(ONBEKEND), std::nullopt);
 }
 
 TEST(GeocoderAdres, DefaultsToTheBuildSettings) {

@@ -38,7 +38,7 @@ const Voorbeeld VOORBEELDEN[] = {
     {"voorbeeld-al-amal",
      R"({
   "name": "Voorbeeldmoskee Al-Amal",
-  "label": "Fictief voorbeeld",
+  "label": "Al-Amal (fictief voorbeeld)",
   "city": "Tilburg",
   "jumua": "13:30",
   "lat": 51.5555,
@@ -49,7 +49,7 @@ const Voorbeeld VOORBEELDEN[] = {
     {"voorbeeld-ulu-camii",
      R"({
   "name": "Ulu Voorbeeld Camii",
-  "label": "Fictief voorbeeld",
+  "label": "Ulu Camii (fictief voorbeeld)",
   "city": "Eindhoven",
   "jumua": "13:15",
   "lat": 51.4416,
