@@ -498,29 +498,34 @@ class TestOverlay : public QObject {
 
     wand_ = 1180.5;  // 90.5 s later
     tik();
+    // On the schedule's worker, the window refreshed when the answer is in.
+    QTRY_COMPARE(tijden_nu()->size(), size_t{6});
     QCOMPARE(salaat(), size_t{1});
-    QCOMPARE(tijden_nu()->size(), size_t{6});
-    QVERIFY(label()->text() != QStringLiteral("  Tervalo  "));  // refreshed after the fetch
+    QTRY_VERIFY(label()->text() != QStringLiteral("  Tervalo  "));
 
     // A failed or empty answer keeps the schedule in force.
     tijden_publiceer(dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", false}}}});
     wand_ = 1400.0;
     tik();
-    QCOMPARE(salaat(), size_t{2});
+    QTRY_COMPARE(salaat(), size_t{2});
+    QTest::qWait(100);  // the answer has been handled
     QCOMPARE(*tijden_nu(), dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", true}, {"data", Json::array()}}}});
     wand_ = 1500.0;
     tik();
-    QCOMPARE(salaat(), size_t{3});
+    QTRY_COMPARE(salaat(), size_t{3});
+    QTest::qWait(100);
     QCOMPARE(*tijden_nu(), dag_schema());
     wand_ = 1515.0;  // the next tick is on time again: no retry
     tik();
+    QTest::qWait(100);
     QCOMPARE(salaat(), size_t{3});
 
     // Setting the clock back never fetches.
     wand_ = 200.0;
     tik();
+    QTest::qWait(100);
     QCOMPARE(salaat(), size_t{3});
     zet_gebedsdienst(DienstAdres{});
   }
@@ -533,6 +538,7 @@ class TestOverlay : public QObject {
     tik();
     wand_ = 5000.0;
     tik();
+    QTest::qWait(1500);  // the fetch fails within its time-out of 1 s
     QCOMPARE(*tijden_nu(), dag_schema());
     QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     zet_gebedsdienst(DienstAdres{});
