@@ -189,7 +189,9 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
     modus = st.st_mode & 07777;
   }
 
-  std::string sjabloon = (map / ("." + pad.filename().string() + ".XXXXXX")).string();
+  std::string tijdelijk_naam = ".";
+  tijdelijk_naam.append(pad.filename().string()).append(".XXXXXX");
+  std::string sjabloon = (map / tijdelijk_naam).string();
   std::vector<char> naam(sjabloon.begin(), sjabloon.end());
   naam.push_back('\0');
   const int fd = ::mkstemp(naam.data());

@@ -29,7 +29,7 @@ std::optional<Json> haal_json(const std::string& pad, const Query& query,
                               Kanaal kanaal = Kanaal::algemeen) {
   const DienstAdres adres = gebedsdienst();
   std::string url = adres.basis + pad;
-  if (!query.empty()) url += "?" + form_encode(query);
+  if (!query.empty()) url.append("?").append(form_encode(query));
   return fetch_json(url, adres, {}, kanaal);
 }
 
