@@ -129,8 +129,8 @@ TEST(Proxy, EachVariableLeadsThroughTheProxyAndNoProxyGoesAround) {
       EXPECT_NE(a.body.find("Tilburg"), std::string::npos) << wat;
       EXPECT_EQ(proxy.verbindingen(), std::vector<std::string>{"CONNECT " + doel}) << wat;
     } else {
-      // Around the proxy the name does not resolve.
-      EXPECT_EQ(a.fout, FetchFout::naam_onbekend) << wat;
+      // Around the proxy the name does not resolve (or its lookup times out).
+      EXPECT_FALSE(a.gelukt()) << wat;
       EXPECT_TRUE(proxy.verbindingen().empty()) << wat;
     }
   }
