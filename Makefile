@@ -76,6 +76,8 @@ bench:
 	cmake -S . -B build/bench-lokaal $(GEN) -DCMAKE_BUILD_TYPE=Release -DTERVALO_BUILD_TESTS=OFF
 	cmake --build build/bench-lokaal --target tervalo-widget
 	./build/bench/bench/bench_berekening
+	./build/bench/bench/bench_rooster
+	./build/bench/bench/bench_plaatsen
 	python3 bench/startup.py --bin build/bench/tervalo-widget --port 18445 \
 	  --ca $(CURDIR)/build/bench/standin/ca.pem
 	python3 bench/vergelijk_tk.py --lokaal build/bench-lokaal/tervalo-widget \

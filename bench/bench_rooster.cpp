@@ -1,8 +1,10 @@
 // Mosque timetables at the scale of a service: 500 mosques with two years of
 // days each, in the forms volunteers export. Loading them (with the extra
-// resident memory the loaded set takes), a search over them, one day's lookup.
+// resident memory the loaded set takes), a search over them, one day's lookup,
+// the stamp that tells whether the folders changed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/klok.h"
@@ -93,6 +96,14 @@ void schrijf_moskeeen(const fs::path& doel) {
   }
 }
 
+// CPU seconds of the whole process (every thread), user and system.
+double cpu_sec() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 long vm_rss_kib() {
   std::ifstream in("/proc/self/status");
   std::string regel;
@@ -143,6 +154,12 @@ void dag_opzoeken(benchmark::State& state) {
 }
 BENCHMARK(dag_opzoeken)->Unit(benchmark::kMicrosecond);
 
+// What the widget does before a search: is anything changed since the last read?
+void stempel_500(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tervalo::stempel({map()}));
+}
+BENCHMARK(stempel_500)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,13 +173,17 @@ int main(int argc, char** argv) {
   malloc_trim(0);
   const long voor = vm_rss_kib();
   const size_t heap_voor = mallinfo2().uordblks;
+  const double cpu_voor = cpu_sec();
   const auto begin = steady_clock::now();
   const auto& set = geladen();
   const double ms = duration<double, std::milli>(steady_clock::now() - begin).count();
+  const double cpu_ms = (cpu_sec() - cpu_voor) * 1000;
   const long na = vm_rss_kib();
   const size_t heap_na = mallinfo2().uordblks;
-  std::printf("Eerste lading: %zu moskeeën, %zu problemen, %.1f ms; extra VmRSS %.1f MiB, heap in gebruik +%.1f MiB\n",
-              set.moskeeen.size(), set.problemen.size(), ms, (na - voor) / 1024.0,
+  std::printf("Eerste lading: %zu moskeeën, %zu problemen, %.1f ms (CPU van alle draden samen %.1f ms, %u kernen); "
+              "extra VmRSS %.1f MiB, heap in gebruik +%.1f MiB\n",
+              set.moskeeen.size(), set.problemen.size(), ms, cpu_ms, std::thread::hardware_concurrency(),
+              (na - voor) / 1024.0,
               static_cast<double>(heap_na - heap_voor) / (1024.0 * 1024.0));
   std::fflush(stdout);
 

@@ -21,8 +21,9 @@ void zet_moskee_mappen(std::vector<std::filesystem::path> mappen);
 // Whether any of the folders exists.
 bool heeft_moskee_map();
 
-// The current set; read (again) when the folders changed since the last read.
-// Any thread; never null.
+// The current set; read (again) when the folders changed since the last read
+// (a mosque whose files broke meanwhile keeps its last good version). Any
+// thread; never null.
 std::shared_ptr<const MoskeeSet> lokale_moskeeen();
 
 }  // namespace tervalo

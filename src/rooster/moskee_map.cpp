@@ -26,8 +26,35 @@ bool is_tekst_of_leeg(const Json& d, const char* naam) {
   return it == d.end() || it->is_null() || it->is_string();
 }
 
+// The line where arrays and objects nest deeper than `max`, or 0. (Deeper
+// nesting would exhaust the stack of whoever copies or writes the details.)
+int te_diep(std::string_view tekst, int max) {
+  int diepte = 0, regel = 1;
+  bool in_tekst = false;
+  for (size_t i = 0; i < tekst.size(); ++i) {
+    char c = tekst[i];
+    if (c == '\n') {
+      ++regel;
+    } else if (in_tekst) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_tekst = false;
+    } else if (c == '"') {
+      in_tekst = true;
+    } else if (c == '[' || c == '{') {
+      if (++diepte > max) return regel;
+    } else if (c == ']' || c == '}') {
+      --diepte;
+    }
+  }
+  return 0;
+}
+
 void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& data, Keuzes& keuzes,
                   std::vector<Probleem>& problemen) {
+  if (int regel = te_diep(inhoud, 64)) {
+    problemen.push_back({pad, regel, "JSON dieper genest dan 64 niveaus"});
+    return;
+  }
   Json d;
   try {
     d = Json::parse(inhoud);
@@ -45,8 +72,10 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
   auto naam = d.find("name");
   if (naam == d.end() || naam->is_null()) {
     fout("\"name\" ontbreekt");
-  } else if (!naam->is_string() || bijgesneden(naam->get_ref<const std::string&>()).empty()) {
+  } else if (!naam->is_string()) {
     fout("\"name\" is geen tekst");
+  } else if (bijgesneden(naam->get_ref<const std::string&>()).empty()) {
+    fout("\"name\" is leeg");
   }
   for (const char* lid : {"label", "city"})
     if (!is_tekst_of_leeg(d, lid)) fout(std::string("\"") + lid + "\" is geen tekst");

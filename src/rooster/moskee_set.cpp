@@ -1,5 +1,8 @@
 // The mosques of one or more folders: reading them, finding one, searching.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -208,11 +211,11 @@ struct Stempelaar {
     voeg("\0", 1);
   }
   // Follows links: a changed target counts.
-  void voeg_stat(const fs::path& p) {
-    struct stat st{};
-    if (::stat(p.c_str(), &st) != 0) {
+  void voeg_stat(int map, const char* naam, struct stat& st) {
+    if (::fstatat(map, naam, &st, 0) != 0) {
       int fout = errno;
       voeg(&fout, sizeof fout);
+      st.st_mode = 0;
       return;
     }
     std::int64_t waarden[] = {static_cast<std::int64_t>(st.st_mode), static_cast<std::int64_t>(st.st_ino),
@@ -222,25 +225,55 @@ struct Stempelaar {
   }
 };
 
+// An open folder, closed at the end of its scope.
+struct OpenMap {
+  int fd;
+  explicit OpenMap(int f) : fd(f) {}
+  ~OpenMap() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenMap(const OpenMap&) = delete;
+  OpenMap& operator=(const OpenMap&) = delete;
+};
+
+// The names in an open folder, ordered, hidden ones left out.
+std::vector<std::string> namen_at(int fd) {
+  std::vector<std::string> namen;
+  int kopie = ::dup(fd);
+  if (kopie < 0) return namen;
+  DIR* dir = ::fdopendir(kopie);
+  if (!dir) {
+    ::close(kopie);
+    return namen;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir))
+    if (e->d_name[0] != '.') namen.emplace_back(e->d_name);
+  ::closedir(dir);
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
 }  // namespace
 
+// Plain system calls relative to open folders: this runs before every search.
 std::uint64_t stempel(const std::vector<fs::path>& mappen) {
   Stempelaar s;
+  struct stat st{};
   for (const auto& basis : mappen) {
     s.voeg(basis.native());
-    s.voeg_stat(basis);
-    std::vector<std::string> namen;
-    if (!namen_in(basis, namen)) continue;
-    for (const auto& naam : namen) {
-      fs::path map = basis / naam;
+    s.voeg_stat(AT_FDCWD, basis.c_str(), st);
+    OpenMap b(::open(basis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (b.fd < 0) continue;
+    for (const auto& naam : namen_at(b.fd)) {
       s.voeg(naam);
-      s.voeg_stat(map);
-      std::vector<std::string> bestanden;
-      std::error_code ec;
-      if (!fs::is_directory(map, ec) || !namen_in(map, bestanden)) continue;
-      for (const auto& b : bestanden) {
-        s.voeg(b);
-        s.voeg_stat(map / b);
+      s.voeg_stat(b.fd, naam.c_str(), st);
+      if (!S_ISDIR(st.st_mode)) continue;
+      OpenMap m(::openat(b.fd, naam.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (m.fd < 0) continue;
+      for (const auto& bestand : namen_at(m.fd)) {
+        s.voeg(bestand);
+        s.voeg_stat(m.fd, bestand.c_str(), st);
       }
     }
   }

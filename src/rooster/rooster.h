@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,29 @@ MoskeeSet lees_moskeeen(const std::vector<std::filesystem::path>& mappen,
 // A stamp of the folders' contents (names, sizes, change times), to tell
 // whether anything changed since the last read.
 std::uint64_t stempel(const std::vector<std::filesystem::path>& mappen);
+
+// The folders a user's mosques are read from, in order: $XDG_DATA_HOME/tervalo/moskeeen
+// (default ~/.local/share, from `home`), then each folder of $XDG_DATA_DIRS
+// (default /usr/local/share:/usr/share) + /tervalo/moskeeen. Values that are
+// unset (null) or empty take the default; relative paths are skipped.
+std::vector<std::filesystem::path> moskee_mappen(const char* xdg_data_home, const char* xdg_data_dirs,
+                                                 const char* home);
+
+// The mosques of some folders, read at the first call of `set` and read again
+// whenever the folders' stamp changed since (a mosque that broke keeps its
+// last good version). Any thread may call it.
+class MoskeeVoorraad {
+ public:
+  explicit MoskeeVoorraad(std::vector<std::filesystem::path> mappen);
+  std::shared_ptr<const MoskeeSet> set();
+  const std::vector<std::filesystem::path>& mappen() const { return mappen_; }
+
+ private:
+  const std::vector<std::filesystem::path> mappen_;
+  std::mutex mutex_;
+  std::uint64_t stempel_ = 0;
+  std::shared_ptr<const MoskeeSet> set_;
+};
 
 // The check listing: one line per mosque (slug, name, city, first and last
 // date, Friday time) and one per problem "pad:regel: reden".

@@ -45,7 +45,7 @@ DatumFout lees_datum(std::string_view tekst, Datum& datum) {
   }
   Datum uit{std::chrono::year{j}, std::chrono::month{static_cast<unsigned>(m)},
             std::chrono::day{static_cast<unsigned>(d)}};
-  if (!uit.ok() || j < 1900) return DatumFout::bestaat_niet;
+  if (!uit.ok()) return DatumFout::bestaat_niet;
   datum = uit;
   return DatumFout::geen;
 }

@@ -91,7 +91,8 @@ TEST(Rooster, AcceptedForms) {
       {"tab, slashes, empty note", "Date\tNote\tFajr\tSunrise\tDhuhr\tAsr\tMaghrib\tIsha\n5/1/2026\t\t6:45\t8:40\t12:40\t14:20\t16:45\t18:30\n"},
       {"quotes, BOM, CRLF, blank lines",
        "\xEF\xBB\xBF\"Datum\",\"Opmerking\",\"Fajr\",\"Zonsopgang\",\"Dhuhr\",\"Asr\",\"Maghrib\",\"Isha\"\r\n\r\n"
-       "\"2026-01-05\",\"Zeg \"\"salaam\"\", ook; en\tzo\",\"06:45\",\"08:40\",\"12:40\",\"14:20\",\"16:45\",\"18:30\"\r\n,,,,,,,\r\n"},
+       "\"2026-01-05\",\"Zeg \"\"salaam\"\", ook; en\tzo\",\"06:45\",\"08:40\",\"12:40\",\"14:20\",\"16:45\",\"18:30\"\r\n,,,,,,,\r\n",
+       "\xEF\xBB\xBF{\r\n  \"name\": \"Moskee Test\",\r\n  \"city\": \"Tilburg\",\r\n  \"jumua\": \"13:30\"\r\n}\r\n"},
       {"am/pm and seconds", "DATE,FAJR,SUNRISE,ZUHR,ASR,MAGHRIB,ISHA\n2026-01-05,6:45 am,08:40:10,12:40 PM,2:20 pm,4:45pm,18:30:59\n"},
       {"other spellings", "datum;fajar;shurooq;duhr;asar;magrib;esha\n5-1-2026;06:45;08:40;12:40;14:20;16:45;18:30\n"},
       {"more spellings", "date,subh,shuruk,dhuhur,aser,maghreb,ishaa\n2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"},
@@ -144,7 +145,7 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
     const char* naam;
     std::vector<std::pair<std::string, std::string>> bestanden;
     std::vector<std::string> verwacht;
-    const char* json = JSON.c_str();
+    std::optional<std::string> json = JSON;
   };
   const std::vector<Geval> gevallen = {
       {"unknown date form, line numbers past blank lines and a quoted line break",
@@ -186,8 +187,10 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
       {"an empty file", {{"a.csv", "\n ;;\n"}}, {"m/a.csv: geen kopregel met kolomnamen"}},
       {"no timetable", {}, {"m: geen rooster (*.csv)"}},
       {"a timetable without days", {{"a.csv", KOP}}, {"m: rooster zonder dagen"}},
-      {"moskee.json missing", {{"a.csv", KOP + rij}}, {"m/moskee.json: bestand ontbreekt"}, nullptr},
+      {"moskee.json missing", {{"a.csv", KOP + rij}}, {"m/moskee.json: bestand ontbreekt"}, std::nullopt},
       {"moskee.json not JSON", {{"a.csv", KOP + rij}}, {"m/moskee.json:2: geen geldige JSON"}, "{\"name\": \"M\",\n  \"city\": }"},
+      {"moskee.json nested too deep", {{"a.csv", KOP + rij}}, {"m/moskee.json:2: JSON dieper genest dan 64 niveaus"},
+       ("{\"name\": \"M\",\n\"x\": \"[[[\\\"{\", \"y\":" + std::string(100000, '[') + std::string(100000, ']') + "}")},
       {"moskee.json not an object", {{"a.csv", KOP + rij}}, {"m/moskee.json: geen JSON-object"}, R"(["M"])"},
       {"moskee.json without a name, bad members",
        {{"a.csv", KOP + rij}},
@@ -201,7 +204,7 @@ TEST(Rooster, BadFilesAreReportedWithPathAndLine) {
   };
   for (const auto& g : gevallen) {
     TempDir dir;
-    moskee(dir.pad(), "m", g.bestanden, g.json);
+    moskee(dir.pad(), "m", g.bestanden, g.json ? g.json->c_str() : nullptr);
     moskee(dir.pad(), "n", {{"a.csv", KOP + rij}});
     auto set = lees_moskeeen({dir.pad()});
     EXPECT_EQ(teksten(set, dir.pad()), g.verwacht) << g.naam;
@@ -369,4 +372,68 @@ TEST(Rooster, CheckListing) {
   moskee(leeg.pad(), "x", {{"a.csv", KOP + "2026-01-05,6:45,08:40,12:40,14:20,16:45,18:30\n"}}, "[]");
   EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})),
             "Geen moskeeën gevonden.\n" + leeg.pad().string() + "/x/moskee.json: geen JSON-object\n");
+}
+
+// Many folders are read on several threads: the result is that of one.
+TEST(Rooster, ManyFoldersKeepTheirOrder) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  std::vector<std::string> verwacht_problemen, verwacht_slugs;
+  for (int i = 0; i < 150; ++i) {
+    char slug[16];
+    std::snprintf(slug, sizeof slug, "m%03d", i);
+    if (i % 10 == 3) {
+      moskee(dir.pad(), slug, {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,25:00\n"}});
+      verwacht_problemen.push_back(std::string(slug) + "/a.csv:2: onbekende tijd voor isha: \"25:00\"");
+    } else if (i % 10 == 7) {
+      moskee(dir.pad(), std::string(slug) + "X", {{"a.csv", rij}});
+      verwacht_problemen.push_back(std::string(slug) + "X: ongeldige mapnaam: alleen a-z, 0-9, '-', '_' en '.'");
+    } else {
+      moskee(dir.pad(), slug, {{"a.csv", rij}});
+      verwacht_slugs.push_back(slug);
+    }
+  }
+  auto set = lees_moskeeen({dir.pad()});
+  EXPECT_EQ(teksten(set, dir.pad()), verwacht_problemen);
+  std::vector<std::string> slugs;
+  for (const auto& m : set.moskeeen) slugs.push_back(m.slug());
+  EXPECT_EQ(slugs, verwacht_slugs);
+  for (const auto& m : set.moskeeen) EXPECT_EQ(m.dag(DAG), TIJDEN) << m.slug();
+}
+
+TEST(Rooster, FoldersOfTheUser) {
+  using tervalo::moskee_mappen;
+  using V = std::vector<fs::path>;
+  EXPECT_EQ(moskee_mappen(nullptr, nullptr, "/home/a"),
+            (V{"/home/a/.local/share/tervalo/moskeeen", "/usr/local/share/tervalo/moskeeen", "/usr/share/tervalo/moskeeen"}));
+  EXPECT_EQ(moskee_mappen("/x/data", "/opt/share:relatief::/srv/", "/home/a"),
+            (V{"/x/data/tervalo/moskeeen", "/opt/share/tervalo/moskeeen", "/srv/tervalo/moskeeen"}));
+  EXPECT_EQ(moskee_mappen("", "", "/home/a")[0], fs::path("/home/a/.local/share/tervalo/moskeeen"));
+  EXPECT_EQ(moskee_mappen("relatief", "/d", nullptr), (V{"/d/tervalo/moskeeen"}));
+}
+
+TEST(Rooster, StockRereadsOnlyWhenChanged) {
+  TempDir dir;
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  tervalo::MoskeeVoorraad voorraad({dir / "moskeeen"});
+  auto leeg = voorraad.set();
+  EXPECT_TRUE(leeg->moskeeen.empty());
+  EXPECT_EQ(voorraad.set(), leeg);
+
+  moskee(dir / "moskeeen", "m", {{"a.csv", rij}});
+  auto een = voorraad.set();
+  ASSERT_EQ(een->moskeeen.size(), 1u);
+  EXPECT_EQ(voorraad.set(), een);
+
+  // Broken: reported, the last good version stays; mended: read again.
+  schrijf(dir / "moskeeen/m/moskee.json", "{");
+  auto kapot = voorraad.set();
+  EXPECT_NE(kapot, een);
+  EXPECT_EQ(kapot->problemen.size(), 1u);
+  ASSERT_NE(kapot->vind("m"), nullptr);
+  EXPECT_EQ(kapot->vind("m")->details()["name"], "Moskee Test");
+  schrijf(dir / "moskeeen/m/moskee.json", R"({"name": "Hersteld"})");
+  auto hersteld = voorraad.set();
+  EXPECT_TRUE(hersteld->problemen.empty());
+  EXPECT_EQ(hersteld->vind("m")->details()["name"], "Hersteld");
 }

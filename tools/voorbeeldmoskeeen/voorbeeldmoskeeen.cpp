@@ -36,7 +36,7 @@ struct Voorbeeld {
 
 const Voorbeeld VOORBEELDEN[] = {
     {"voorbeeld-al-amal",
-     R"({
+     R"json({
   "name": "Voorbeeldmoskee Al-Amal",
   "label": "Al-Amal (fictief voorbeeld)",
   "city": "Tilburg",
@@ -44,10 +44,10 @@ const Voorbeeld VOORBEELDEN[] = {
   "lat": 51.5555,
   "lng": 5.0913
 }
-)",
+)json",
      51.5555, 5.0913, 3, true},
     {"voorbeeld-ulu-camii",
-     R"({
+     R"json({
   "name": "Ulu Voorbeeld Camii",
   "label": "Ulu Camii (fictief voorbeeld)",
   "city": "Eindhoven",
@@ -55,7 +55,7 @@ const Voorbeeld VOORBEELDEN[] = {
   "lat": 51.4416,
   "lng": 5.4697
 }
-)",
+)json",
      51.4416, 5.4697, -2, false},
 };
 

@@ -1,0 +1,41 @@
+// Where a user's mosques are, and keeping them read.
+#include "rooster/rooster.h"
+
+namespace tervalo {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> moskee_mappen(const char* xdg_data_home, const char* xdg_data_dirs, const char* home) {
+  std::vector<fs::path> uit;
+  const fs::path sub = fs::path("tervalo") / "moskeeen";
+  if (xdg_data_home && *xdg_data_home) {
+    if (fs::path(xdg_data_home).is_absolute()) uit.push_back(fs::path(xdg_data_home) / sub);
+  } else if (home && *home && fs::path(home).is_absolute()) {
+    uit.push_back(fs::path(home) / ".local" / "share" / sub);
+  }
+  std::string_view dirs = xdg_data_dirs && *xdg_data_dirs ? xdg_data_dirs : "/usr/local/share/:/usr/share/";
+  while (true) {
+    size_t dp = dirs.find(':');
+    fs::path map(dirs.substr(0, dp));
+    if (map.is_absolute()) uit.push_back(map / sub);
+    if (dp == std::string_view::npos) break;
+    dirs.remove_prefix(dp + 1);
+  }
+  for (auto& p : uit) p = p.lexically_normal();
+  return uit;
+}
+
+MoskeeVoorraad::MoskeeVoorraad(std::vector<fs::path> mappen) : mappen_(std::move(mappen)) {}
+
+std::shared_ptr<const MoskeeSet> MoskeeVoorraad::set() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  // The stamp before the read: a change during it is seen at the next call.
+  std::uint64_t nu = stempel(mappen_);
+  if (!set_ || nu != stempel_) {
+    set_ = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, set_.get()));
+    stempel_ = nu;
+  }
+  return set_;
+}
+
+}  // namespace tervalo
