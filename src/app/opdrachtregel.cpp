@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "core/state.h"
+#include "versie.h"
 #include "core/config.h"
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
+#include "prayer/fetch.h"
 #include "prayer/lokale_moskeeen.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
@@ -55,12 +57,14 @@ std::string als_json_regel(const Tijden& tijden) {
 int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fout) {
   laad_config();
   pas_dienst_instelling_toe(fout);
-  // The service is asked over Qt Network, which needs an application object;
-  // a computed schedule needs none.
+  // The service is asked over Qt Network, which needs an application object
+  // (one of its own unless there is one already); a computed schedule needs
+  // none. The network thread ends before the application object goes.
   std::unique_ptr<QCoreApplication> app;
-  if (heeft_gebedsdienst()) app = maak_kern_app();
+  if (heeft_gebedsdienst() && QCoreApplication::instance() == nullptr) app = maak_kern_app();
   // Without a date the request is today's, exactly as start-up asks for it.
   const Tijden tijden = fetch_tijden(datum);
+  stop_netwerk();
   if (tijden.empty()) {
     fout << "tervalo-widget: geen gebedstijden voor "
          << datum_tekst(datum.value_or(vandaag()))

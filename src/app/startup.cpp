@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "prayer/fetch.h"
 #include "prayer/prayer_service.h"
+#include "prayer/werkdraad.h"
 #include "reminders/herinnering_lus.h"
 #include "ui/overlay.h"
 #include "ui/qt_app.h"
@@ -86,7 +87,15 @@ int start_programma() {
   bereid_overlay_voor();
   std::this_thread::sleep_until(einde_pauze);
 
-  return start_overlay(verbind_afsluiten);
+  const int status = start_overlay(verbind_afsluiten);
+  // Every thread the program started ends before the application object
+  // goes: the workers and the reminder thread (an exchange under way is
+  // ended), then the network thread.
+  paneel_werker().stop();
+  schema_werker().stop();
+  stop_herinneringen();
+  stop_netwerk();
+  return status;
 }
 
 void voer_uit(int argc, char** argv) {
@@ -102,8 +111,8 @@ void voer_uit(int argc, char** argv) {
   } catch (...) {
     std::cerr << "tervalo-widget: onbekende fout\n";
   }
-  // The reminder thread and any settings workers may still be sleeping or
-  // waiting on the network: leave without running static destructors under them.
+  // After a normal quit every thread has ended by now; after an error some
+  // may still wait on the network: leave without running static destructors.
   std::cout.flush();
   std::fflush(stdout);
   std::fflush(stderr);

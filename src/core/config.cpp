@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -132,10 +133,16 @@ bool is_tijdelijk_van(const std::string& naam, const std::string& bestand) {
   return true;
 }
 
+// A temporary file untouched for this long belongs to a save that was killed:
+// a live one writes a few hundred bytes and renames them at once.
+constexpr time_t VERLATEN_NA_SEC = 60;
+
 // Removes what earlier saves of `bestand` left behind when they were killed
 // midway: regular files of exactly the temporary name's pattern in the
-// directory `dfd`. Symlinks and everything else stay; failures are ignored,
-// the save itself has succeeded.
+// directory `dfd`, last changed more than a minute ago. Newer ones may be
+// another instance's save under way (another display, the same program
+// directory), which would fail without its file. Symlinks and everything
+// else stay; failures are ignored, the save itself has succeeded.
 void ruim_tijdelijke_op(int dfd, const std::string& bestand) {
   const int lees_fd = ::dup(dfd);
   if (lees_fd < 0) return;
@@ -154,6 +161,7 @@ void ruim_tijdelijke_op(int dfd, const std::string& bestand) {
   for (const auto& naam : weg) {
     struct stat st {};
     if (::fstatat(dfd, naam.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime > ::time(nullptr) - VERLATEN_NA_SEC) continue;
     bool eigen = false;
     for (const auto& o : g_onderweg) eigen = eigen || fs::path(o).filename() == naam;
     if (!eigen) ::unlinkat(dfd, naam.c_str(), 0);
@@ -181,7 +189,9 @@ void schrijf_atomair(const fs::path& pad_in, const std::string& inhoud) {
     modus = st.st_mode & 07777;
   }
 
-  std::string sjabloon = (map / ("." + pad.filename().string() + ".XXXXXX")).string();
+  std::string tijdelijk_naam = ".";
+  tijdelijk_naam.append(pad.filename().string()).append(".XXXXXX");
+  std::string sjabloon = (map / tijdelijk_naam).string();
   std::vector<char> naam(sjabloon.begin(), sjabloon.end());
   naam.push_back('\0');
   const int fd = ::mkstemp(naam.data());

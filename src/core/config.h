@@ -36,8 +36,8 @@ void schrijf_config(const std::filesystem::path& pad, const Json& c);
 // is removed, `pad` is untouched, and SchrijfFout says why: the error number
 // about `pad`, and in what() the system's description (strerror). After a
 // successful rename the temporary files that saves killed midway left beside
-// `pad` ("." + name + "." + six characters [A-Za-z0-9], regular files only)
-// are removed.
+// `pad` ("." + name + "." + six characters [A-Za-z0-9], regular files only,
+// unchanged for more than a minute: a newer one is another writer's) are removed.
 void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
 
 }  // namespace tervalo

@@ -90,7 +90,8 @@ GelezenGetal lees_getal(std::string_view tekst, std::string_view veld) {
     uit.fout = met_veld(veld, "geen getal ingevuld");
     return uit;
   }
-  const std::string getoond = "\"" + std::string(kern) + "\"";
+  std::string getoond = "\"";
+  getoond.append(kern).push_back('"');
   if (!is_decimaal_getal(kern)) {
     if (kern.find(',') != std::string_view::npos)
       uit.fout = met_veld(veld, getoond + " is geen getal; gebruik een punt als decimaalteken, geen komma");

@@ -24,8 +24,6 @@ namespace tervalo {
 
 using Json = nlohmann::ordered_json;
 
-inline constexpr const char* VERSION = "1.1.1";
-
 // Canonical path of the running executable (every symbolic link resolved, so
 // a program started through a link in a bin directory names its real place),
 // read afresh at each call. Throws std::filesystem::filesystem_error when no

@@ -1,4 +1,5 @@
 #include "prayer/berekening.h"
+#include "prayer/bronnen.h"
 
 #include <cmath>
 #include <cstdint>
@@ -254,28 +255,16 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen) {
   if (!instellingen.is_object()) return std::nullopt;
   const auto it = instellingen.find(sleutel::METHODE);
   if (it == instellingen.end() || !it->is_string()) return std::nullopt;
-  const std::string& methode = it->get_ref<const std::string&>();
+  const Bron* bron = bron_van(it->get_ref<const std::string&>());
+  if (bron == nullptr || !bron->berekend) return std::nullopt;
   BronParameters b;
-  if (methode == "zarvo") {
-    b.fajr_hoek = 18;
-    b.isha_hoek = 17;
-  } else if (methode == "awqati") {
-    b.fajr_hoek = 19;
-    b.isha_hoek = 17;
-    b.correctie[DHUHR] = 5;
-    b.correctie[MAGHRIB] = 5;
-  } else if (methode == "diyanet") {
-    b.fajr_hoek = 18;
-    b.isha_hoek = 17;
-    b.correctie[SUNRISE] = -7;
-    b.correctie[DHUHR] = 5;
-    b.correctie[ASR] = 4;
-    b.correctie[MAGHRIB] = 7;
-  } else if (methode == "custom") {
+  if (bron->hoeken) {
     b.fajr_hoek = lees_hoek(instellingen, sleutel::FAJR_ANGLE, FAJR_ANGLE_STANDAARD);
     b.isha_hoek = lees_hoek(instellingen, sleutel::ISHA_ANGLE, ISHA_ANGLE_STANDAARD);
   } else {
-    return std::nullopt;
+    b.fajr_hoek = bron->fajr_hoek;
+    b.isha_hoek = bron->isha_hoek;
+    for (std::size_t i = 0; i < bron->correctie.size(); ++i) b.correctie[i] = bron->correctie[i];
   }
   return b;
 }

@@ -48,7 +48,7 @@ struct BronParameters {
 };
 
 // The parameters of the source named by instellingen["methode"], compared
-// exactly (case matters):
+// exactly (case matters), from the table of sources (prayer/bronnen.h):
 //   "zarvo"    Fajr 18, Isha 17, no adjustments;
 //   "awqati"   Fajr 19, Isha 17, Dhuhr +5 and Maghrib +5 minutes;
 //   "diyanet"  Fajr 18, Isha 17, Sunrise -7, Dhuhr +5, Asr +4, Maghrib +7;

@@ -4,17 +4,21 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <map>
@@ -32,6 +36,8 @@ struct Verzoek {
   QList<std::pair<QByteArray, QByteArray>> headers;
   int timeout_ms = 1000;
   QString extra_ca;  // empty: the system store only
+  Kanaal kanaal = Kanaal::algemeen;
+  std::shared_ptr<Afbreker> afbreker;  // may be null
 };
 
 // What comes back: the answer, and for an unclassified failure Qt's code.
@@ -53,6 +59,7 @@ struct Uitwisseling {
   std::string body;
   bool te_groot = false;
   bool mislukt = false;  // a handler failed (out of memory): the exchange was aborted
+  bool afgebroken = false;  // the caller's Afbreker ended it
   QList<QSslError> ssl_fouten;
   bool beantwoord = false;
 };
@@ -110,6 +117,7 @@ FetchFout tls_soort(const QList<QSslError>& fouten) {
 }
 
 FetchFout soort(const QNetworkReply& reply, const Uitwisseling& u) {
+  if (u.afgebroken) return FetchFout::afgebroken;
   if (u.mislukt) return FetchFout::netwerk;
   if (u.te_groot) return FetchFout::te_groot;
   const QNetworkReply::NetworkError e = reply.error();
@@ -149,6 +157,34 @@ std::optional<QUrl> omleiding(const QNetworkReply& reply) {
   return reply.url().resolved(QUrl::fromEncoded(naar, QUrl::TolerantMode));
 }
 
+// The proxies of the environment (kies_proxy) for Qt; read afresh for every
+// connection Qt opens.
+class OmgevingsProxy : public QNetworkProxyFactory {
+ public:
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    try {
+      const QUrl& url = query.url();
+      const std::string schema = (url.isValid() ? url.scheme() : query.protocolTag()).toStdString();
+      const std::string host = (url.isValid() ? url.host() : query.peerHostName()).toStdString();
+      const auto p = kies_proxy(schema, host, [](const char* naam) { return std::getenv(naam); });
+      if (p) {
+        return {QNetworkProxy(p->schema == "socks5" ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                              QString::fromStdString(p->host), static_cast<quint16>(p->poort),
+                              QString::fromStdString(p->gebruiker), QString::fromStdString(p->wachtwoord))};
+      }
+    } catch (...) {
+      // no proxy rather than no answer
+    }
+    return {QNetworkProxy(QNetworkProxy::NoProxy)};
+  }
+};
+
+class Netwerk;
+
+// Posts f to the network object when the network thread runs; false otherwise.
+template <class F>
+bool post_naar_bestaand_netwerk(F&& f);
+
 // Owns the network access managers; lives in the network thread, and so do
 // all replies.
 class Netwerk : public QObject {
@@ -159,6 +195,10 @@ class Netwerk : public QObject {
       u = std::make_shared<Uitwisseling>();
       u->verzoek = v;
       u->belofte = belofte;
+      if (v.afbreker && v.afbreker->afgebroken()) {
+        beantwoord(*u, {{{}, FetchFout::afgebroken}, 0});
+        return;
+      }
       if (!v.extra_ca.isEmpty()) u->extra = extra_configuratie(v.extra_ca);
       u->met_extra = u->extra.has_value();
       stuur(u);
@@ -173,6 +213,7 @@ class Netwerk : public QObject {
   static void beantwoord(Uitwisseling& u, Uitslag uitslag) {
     if (u.beantwoord) return;
     u.beantwoord = true;
+    if (u.verzoek.afbreker) u.verzoek.afbreker->zet_stop({});
     u.belofte->set_value(std::move(uitslag));
   }
 
@@ -239,7 +280,20 @@ class Netwerk : public QObject {
     for (const auto& [naam, waarde] : v.headers) r.setRawHeader(naam, waarde);
     if (u->met_extra) r.setSslConfiguration(*u->extra);
 
-    QNetworkReply* reply = manager(u->met_extra ? v.extra_ca : QString())->get(r);
+    QNetworkReply* reply = manager(u->met_extra ? v.extra_ca : QString(), v.kanaal)->get(r);
+    if (v.afbreker) {
+      // Called on any thread; the abort itself is done here, on the network thread.
+      std::weak_ptr<Uitwisseling> zwak = u;
+      QPointer<QNetworkReply> antwoord = reply;
+      v.afbreker->zet_stop([zwak, antwoord] {
+        post_naar_bestaand_netwerk([zwak, antwoord](Netwerk&) {
+          auto uitwisseling = zwak.lock();
+          if (!uitwisseling || !antwoord) return;
+          uitwisseling->afgebroken = true;
+          antwoord->abort();  // emits finished at once
+        });
+      });
+    }
     // No exception leaves a handler into the event loop, whichever
     // application object runs it.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, u] {
@@ -268,10 +322,17 @@ class Netwerk : public QObject {
   }
 
   // One manager per trust setting (the system store, or one extra CA file),
-  // so that a connection kept open under one is never reused under another.
-  QNetworkAccessManager* manager(const QString& extra_ca) {
-    auto it = managers_.find(extra_ca);
-    if (it == managers_.end()) it = managers_.emplace(extra_ca, new QNetworkAccessManager(this)).first;
+  // so that a connection kept open under one is never reused under another,
+  // and per channel, so that each has its own connections. Proxies come from
+  // the environment (OmgevingsProxy), one factory for all.
+  QNetworkAccessManager* manager(const QString& extra_ca, Kanaal kanaal) {
+    const auto sleutel = std::make_pair(extra_ca, kanaal);
+    auto it = managers_.find(sleutel);
+    if (it == managers_.end()) {
+      auto* m = new QNetworkAccessManager(this);
+      m->setProxyFactory(new OmgevingsProxy);  // the manager owns it
+      it = managers_.emplace(sleutel, m).first;
+    }
     return it->second;
   }
 
@@ -288,7 +349,7 @@ class Netwerk : public QObject {
     return c;
   }
 
-  std::map<QString, QNetworkAccessManager*> managers_;
+  std::map<std::pair<QString, Kanaal>, QNetworkAccessManager*> managers_;
 };
 
 // The network thread and its object, made at the first exchange and kept
@@ -321,6 +382,18 @@ bool post_naar_netwerk(F&& f) {
   return QMetaObject::invokeMethod(n, [n, f = std::forward<F>(f)] { f(*n); }, Qt::QueuedConnection);
 }
 
+template <class F>
+bool post_naar_bestaand_netwerk(F&& f) {
+  NetwerkDraad& d = netwerk_draad();
+  std::lock_guard<std::mutex> hold(d.mutex);
+  if (d.obj == nullptr) return false;
+  Netwerk* n = d.obj;
+  return QMetaObject::invokeMethod(n, [n, f = std::forward<F>(f)] { f(*n); }, Qt::QueuedConnection);
+}
+
+// The Afbreker of this thread's exchanges (AfbreekBereik); null when none.
+thread_local std::shared_ptr<Afbreker> t_afbreker;
+
 std::optional<std::pair<QByteArray, QByteArray>> kopregel(const std::string& h) {
   const auto dubbelepunt = h.find(':');
   if (dubbelepunt == std::string::npos || dubbelepunt == 0) return std::nullopt;
@@ -349,7 +422,7 @@ bool gaat_letterlijk(const std::string& url, const QUrl& u) {
 }
 
 Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
-                 const std::vector<std::string>& headers) {
+                 const std::vector<std::string>& headers, Kanaal kanaal) {
   // Without an application object the thread's event loop would never run.
   if (QCoreApplication::instance() == nullptr) return {{{}, FetchFout::geen_toepassing}, 0};
 
@@ -369,6 +442,9 @@ Uitslag voer_uit(const std::string& url, const DienstAdres& adres,
   const long s = adres.timeout_s < 1 ? 1 : (adres.timeout_s > INT_MAX / 1000 ? INT_MAX / 1000 : adres.timeout_s);
   v.timeout_ms = static_cast<int>(s * 1000);
   v.extra_ca = QString::fromStdString(adres.extra_ca);
+  v.kanaal = kanaal;
+  v.afbreker = t_afbreker;
+  if (v.afbreker && v.afbreker->afgebroken()) return {{{}, FetchFout::afgebroken}, 0};
 
   // Only the exchange holds the promise: should it be dropped unanswered,
   // the wait below ends.
@@ -404,6 +480,7 @@ std::string fout_tekst(FetchFout f, const DienstAdres& adres, int qt_code) {
       return "meer dan " + std::to_string(MAX_OMLEIDINGEN) + " omleidingen";
     case FetchFout::verbroken: return "verbinding verbroken voor het antwoord compleet was";
     case FetchFout::netwerk: return "netwerkfout (Qt-code " + std::to_string(qt_code) + ")";
+    case FetchFout::afgebroken: return "afgebroken";
   }
   return "onbekende fout";
 }
@@ -417,10 +494,55 @@ std::string toonbaar_adres(const std::string& url) {
   return u.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString();
 }
 
-void meld(const std::string& url, const std::string& wat) {
-  const std::string regel =
-      "tervalo-widget: ophalen van " + toonbaar_adres(url) + " mislukt: " + wat + "\n";
-  std::fwrite(regel.data(), 1, regel.size(), stderr);
+// The origin of an address (scheme, host, port): what the state of the
+// failure lines is kept for.
+std::string herkomst(const std::string& url) {
+  const QUrl u = QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())),
+                                   QUrl::TolerantMode);
+  if (u.host().isEmpty()) return "(ongeldig adres)";
+  return u.toEncoded(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toStdString();
+}
+
+// The last failure of each origin, until its next success.
+std::mutex g_toestand_mutex;
+std::map<std::string, std::string> g_toestand;
+
+// Records how an exchange with `url` ended (`wat` the failure, nothing for a
+// success) and writes the line of a failure that changes its origin's state.
+void meld(const std::string& url, const std::optional<std::string>& wat) {
+  try {
+    const std::string sleutel = herkomst(url);
+    {
+      std::lock_guard<std::mutex> hold(g_toestand_mutex);
+      if (!wat) {
+        g_toestand.erase(sleutel);
+        return;
+      }
+      auto it = g_toestand.find(sleutel);
+      if (it != g_toestand.end() && it->second == *wat) return;
+      g_toestand[sleutel] = *wat;
+    }
+    const std::string regel =
+        "tervalo-widget: ophalen van " + toonbaar_adres(url) + " mislukt: " + *wat + "\n";
+    std::fwrite(regel.data(), 1, regel.size(), stderr);
+  } catch (...) {
+    // a line on standard error is not worth failing the exchange for
+  }
+}
+
+// The exchange, with its line when it changes the origin's state; an
+// exchange the caller ended changes nothing.
+Uitslag voer_uit_en_meld(const std::string& url, const DienstAdres& adres,
+                         const std::vector<std::string>& headers, Kanaal kanaal, bool json) {
+  Uitslag u = voer_uit(url, adres, headers, kanaal);
+  if (u.antwoord.fout == FetchFout::afgebroken) return u;
+  if (!u.antwoord.gelukt()) {
+    meld(url, fout_tekst(u.antwoord.fout, adres, u.qt_code));
+  } else if (!json) {
+    meld(url, std::nullopt);
+  }
+  return u;
 }
 
 }  // namespace
@@ -442,19 +564,108 @@ void stop_netwerk() {
 }
 
 FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
-                      const std::vector<std::string>& headers) {
-  Uitslag u = voer_uit(url, adres, headers);
-  if (!u.antwoord.gelukt()) meld(url, fout_tekst(u.antwoord.fout, adres, u.qt_code));
-  return std::move(u.antwoord);
+                         const std::vector<std::string>& headers, Kanaal kanaal) {
+  return std::move(voer_uit_en_meld(url, adres, headers, kanaal, false).antwoord);
 }
 
 std::optional<nlohmann::ordered_json> fetch_json(const std::string& url, const DienstAdres& adres,
-                                                    std::vector<std::string> headers) {
-  FetchAntwoord a = fetch_body(url, adres, headers);
-  if (!a.gelukt()) return std::nullopt;
-  auto json = lees_json(a.body);
-  if (!json) meld(url, "antwoord is geen JSON");
+                                                 std::vector<std::string> headers, Kanaal kanaal) {
+  Uitslag u = voer_uit_en_meld(url, adres, headers, kanaal, true);
+  if (!u.antwoord.gelukt()) return std::nullopt;
+  auto json = lees_json(u.antwoord.body);
+  meld(url, json ? std::nullopt : std::optional<std::string>("antwoord is geen JSON"));
   return json;
+}
+
+void Afbreker::breek_af() {
+  std::function<void()> stop;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    afgebroken_ = true;
+    stop = stop_;
+  }
+  if (stop) stop();
+}
+
+void Afbreker::zet_stop(std::function<void()> stop) {
+  bool nu = false;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stop_ = stop;
+    nu = afgebroken_ && stop_;
+  }
+  // Ended between the check before sending and this point: at once.
+  if (nu) stop();
+}
+
+AfbreekBereik::AfbreekBereik(std::shared_ptr<Afbreker> afbreker) : vorige_(std::move(t_afbreker)) {
+  t_afbreker = std::move(afbreker);
+}
+
+AfbreekBereik::~AfbreekBereik() { t_afbreker = std::move(vorige_); }
+
+std::optional<ProxyAdres> kies_proxy(const std::string& schema, const std::string& host,
+                                     const Omgeving& omgeving) {
+  const auto lees = [&omgeving](const char* naam) -> std::string {
+    const char* w = omgeving ? omgeving(naam) : nullptr;
+    return w ? std::string(w) : std::string();
+  };
+  const auto klein = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+  };
+  // no_proxy: names separated by commas (blanks allowed), "*" for all; a
+  // name covers itself and every name below it, a leading dot or "*." aside.
+  std::string uitzonderingen = lees("no_proxy");
+  if (uitzonderingen.empty()) uitzonderingen = lees("NO_PROXY");
+  const std::string doel = klein(host);
+  std::size_t begin = 0;
+  while (begin <= uitzonderingen.size()) {
+    std::size_t eind = uitzonderingen.find(',', begin);
+    if (eind == std::string::npos) eind = uitzonderingen.size();
+    std::string naam = uitzonderingen.substr(begin, eind - begin);
+    begin = eind + 1;
+    const auto a = naam.find_first_not_of(" \t");
+    if (a == std::string::npos) continue;
+    naam = klein(naam.substr(a, naam.find_last_not_of(" \t") - a + 1));
+    if (naam == "*") return std::nullopt;
+    if (naam.rfind("*.", 0) == 0) naam.erase(0, 1);
+    if (!naam.empty() && naam.front() == '.') naam.erase(0, 1);
+    if (naam.empty()) continue;
+    if (doel == naam ||
+        (doel.size() > naam.size() && doel.compare(doel.size() - naam.size(), naam.size(), naam) == 0 &&
+         doel[doel.size() - naam.size() - 1] == '.'))
+      return std::nullopt;
+  }
+  // The first variable set names the proxy; http_proxy only in lower case.
+  std::string waarde;
+  const std::string s = klein(schema);
+  const std::vector<const char*> namen =
+      s == "https" ? std::vector<const char*>{"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}
+                   : std::vector<const char*>{"http_proxy", "all_proxy", "ALL_PROXY"};
+  for (const char* naam : namen) {
+    waarde = lees(naam);
+    if (!waarde.empty()) break;
+  }
+  if (waarde.empty()) return std::nullopt;
+  if (waarde.find("://") == std::string::npos) waarde = "http://" + waarde;
+  const QUrl u(QString::fromStdString(waarde), QUrl::TolerantMode);
+  if (!u.isValid() || u.host().isEmpty()) return std::nullopt;
+  ProxyAdres p;
+  const std::string soort = klein(u.scheme().toStdString());
+  if (soort == "http") {
+    p.schema = "http";
+  } else if (soort == "socks5" || soort == "socks5h") {
+    p.schema = "socks5";
+  } else {
+    return std::nullopt;  // a kind Qt cannot speak (https, socks4)
+  }
+  p.host = u.host().toStdString();
+  p.poort = u.port(1080);
+  p.gebruiker = u.userName().toStdString();
+  p.wachtwoord = u.password().toStdString();
+  return p;
 }
 
 }  // namespace tervalo

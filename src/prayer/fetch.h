@@ -3,9 +3,17 @@
 // over Qt Network. The exchanges run on one network thread of their own,
 // started at the first exchange (and again after stop_netwerk); a call posts
 // its request there and blocks its own thread until the answer is in. The
-// calling thread's event loop (the GUI thread's too) never runs meanwhile. A
+// calling thread's event loop never runs meanwhile: the GUI thread hands its
+// calls to a worker (ui/verzoeken.h) instead of making them itself. A
 // QCoreApplication must exist.
+//
+// Proxies come from the environment as curl reads it: https_proxy,
+// HTTPS_PROXY, all_proxy, ALL_PROXY (http_proxy for http), and no_proxy /
+// NO_PROXY for the hosts that go direct.
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,7 +85,57 @@ enum class FetchFout {
   te_veel_omleidingen,  // more than MAX_OMLEIDINGEN redirects
   verbroken,            // connection closed before the answer was complete
   netwerk,              // any other failure of the transfer
+  afgebroken,           // the caller's Afbreker ended it (not reported on standard error)
 };
+
+// Which pool of connections an exchange uses. Qt opens at most six
+// connections per host and queues the rest: the day's schedule has a pool of
+// its own, so that it never waits behind searches.
+enum class Kanaal { algemeen, schema };
+
+// Lets one thread end the exchanges another thread makes while an
+// AfbreekBereik with it stands: the one under way is aborted at once, later
+// ones fail without going out. Thread-safe.
+class Afbreker {
+ public:
+  void breek_af();
+  bool afgebroken() const { return afgebroken_.load(); }
+
+  // For the network thread: `stop` aborts the exchange under way; empty once it is over.
+  void zet_stop(std::function<void()> stop);
+
+ private:
+  std::atomic<bool> afgebroken_{false};
+  std::mutex mutex_;
+  std::function<void()> stop_;
+};
+
+// While it stands, the exchanges of this thread can be ended through `afbreker`.
+class AfbreekBereik {
+ public:
+  explicit AfbreekBereik(std::shared_ptr<Afbreker> afbreker);
+  ~AfbreekBereik();
+  AfbreekBereik(const AfbreekBereik&) = delete;
+  AfbreekBereik& operator=(const AfbreekBereik&) = delete;
+
+ private:
+  std::shared_ptr<Afbreker> vorige_;
+};
+
+// A proxy as the environment names it.
+struct ProxyAdres {
+  std::string schema;  // "http" or "socks5"
+  std::string host;
+  int poort = 0;
+  std::string gebruiker, wachtwoord;
+};
+// Reads one environment variable; null when it is not set.
+using Omgeving = std::function<const char*(const char*)>;
+// The proxy for a request with `schema` to `host`, by the variables curl
+// reads; nothing for a direct connection (none set, no_proxy names the host,
+// or a proxy of a kind Qt cannot use).
+std::optional<ProxyAdres> kies_proxy(const std::string& schema, const std::string& host,
+                                     const Omgeving& omgeving);
 
 struct FetchAntwoord {
   std::string body;  // only when fout is geen
@@ -88,11 +146,14 @@ struct FetchAntwoord {
 // GET url (its text goes out as written: path and query are not re-encoded)
 // with the address's time-out and CA and the given extra headers ("Name:
 // value"). Redirects are followed to https addresses only; the certificate is
-// verified. Whatever the HTTP status, the body is the answer. On a failure
-// one line naming its kind and the address (without the query) goes to
-// standard error. Blocks the calling thread; safe on any thread.
+// verified. Whatever the HTTP status, the body is the answer. A failure puts
+// one line naming its kind and the address (without the query) on standard
+// error when it changes the state of that origin (scheme, host, port): the
+// first failure after a success, or a failure of another kind. Retries that
+// fail the same way say nothing. Blocks the calling thread; safe on any thread.
 FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
-                      const std::vector<std::string>& headers = {});
+                         const std::vector<std::string>& headers = {},
+                         Kanaal kanaal = Kanaal::algemeen);
 
 // Ends the network thread with its connections, after it has finished what it
 // was doing; an exchange still waiting for its answer fails. The next exchange
@@ -101,8 +162,9 @@ FetchAntwoord fetch_body(const std::string& url, const DienstAdres& adres,
 void stop_netwerk();
 
 // fetch_body, then the body read as JSON; nothing on any failure or for a body
-// that is not JSON (which gets its line on standard error as well).
+// that is not JSON (a failure of its own kind for the line on standard error).
 std::optional<nlohmann::ordered_json> fetch_json(const std::string& url, const DienstAdres& adres,
-                                                    std::vector<std::string> headers = {});
+                                                 std::vector<std::string> headers = {},
+                                                 Kanaal kanaal = Kanaal::algemeen);
 
 }  // namespace tervalo

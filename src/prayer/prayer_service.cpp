@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "prayer/berekening.h"
+#include "prayer/bronnen.h"
 #include "prayer/lokale_moskeeen.h"
 #include "prayer/schedule.h"
 
@@ -24,11 +25,12 @@ void voeg_toe(Query& q, const char* naam, const Json& waarde) {
 }
 
 // GET base + path (+ "?" query) and read the body as JSON; nothing on any failure.
-std::optional<Json> haal_json(const std::string& pad, const Query& query) {
+std::optional<Json> haal_json(const std::string& pad, const Query& query,
+                              Kanaal kanaal = Kanaal::algemeen) {
   const DienstAdres adres = gebedsdienst();
   std::string url = adres.basis + pad;
-  if (!query.empty()) url += "?" + form_encode(query);
-  return fetch_json(url, adres);
+  if (!query.empty()) url.append("?").append(form_encode(query));
+  return fetch_json(url, adres, {}, kanaal);
 }
 
 // An answer object whose member success holds a true value.
@@ -176,11 +178,11 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     if (!instellingen.contains(k)) return {};  // no request
 
   const Json& methode = instellingen[sleutel::METHODE];
-  const bool mawaqit = methode.is_string() && methode.get_ref<const std::string&>() == "mawaqit";
+  const bool mawaqit = methode.is_string() && met_moskee(methode.get_ref<const std::string&>());
   if (!heeft_gebedsdienst())
     return mawaqit ? moskee_dag(instellingen, datum) : bereken_op_apparaat(instellingen, datum);
 
-  const bool custom = methode.is_string() && methode.get_ref<const std::string&>() == "custom";
+  const bool custom = methode.is_string() && met_hoeken(methode.get_ref<const std::string&>());
 
   Query q;
   voeg_toe(q, "source", methode);
@@ -196,7 +198,8 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     voeg_toe(q, "isha_angle", instellingen.contains(sleutel::ISHA_ANGLE) ? instellingen[sleutel::ISHA_ANGLE] : Json(ISHA_ANGLE_STANDAARD));
   }
 
-  const auto antwoord = haal_json("/api/v1/salaat", q);
+  // On connections of its own: the schedule never waits behind searches.
+  const auto antwoord = haal_json("/api/v1/salaat", q, Kanaal::schema);
   const Json* data = geslaagde_data(antwoord);
   if (!data || !data->is_array() || data->empty()) return {};
   const Json& dag = data->front();

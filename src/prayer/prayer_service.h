@@ -12,8 +12,6 @@
 
 namespace tervalo {
 
-inline const std::vector<std::string> METHODES = {"zarvo", "awqati", "diyanet", "mawaqit",
-                                                  "custom"};
 
 // The service's address; defaults to the build's settings (10 s), which an
 // address with an empty basis restores. A build without a service address

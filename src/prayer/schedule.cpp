@@ -34,10 +34,11 @@ std::optional<long> als_geheel(std::string_view s) {
 }  // namespace
 
 const std::map<std::string, std::string>& LABELS() {
-  static const std::map<std::string, std::string> labels = {
-      {"fajr", "Fajr"}, {"sunrise", "Shuruq"},  {"dhuhr", "Dhuhr"},   {"asr", "Asr"},
-      {"maghrib", "Maghrib"}, {"isha", "Isha"}, {"jummah", "Jumu'ah"},
-  };
+  static const std::map<std::string, std::string> labels = [] {
+    std::map<std::string, std::string> m;
+    for (const Gebed& g : GEBEDEN) m.emplace(g.key, g.label);
+    return m;
+  }();
   return labels;
 }
 

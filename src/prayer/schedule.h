@@ -13,8 +13,22 @@
 
 namespace tervalo {
 
-inline constexpr std::array<const char*, 6> VOLGORDE = {"fajr", "sunrise", "dhuhr",
-                                                         "asr", "maghrib", "isha"};
+// The one table of the prayers: key and label, the six of the day in their
+// order, then the Friday prayer.
+struct Gebed {
+  const char* key;
+  const char* label;
+};
+inline constexpr std::array<Gebed, 7> GEBEDEN = {{{"fajr", "Fajr"},
+                                                  {"sunrise", "Shuruq"},
+                                                  {"dhuhr", "Dhuhr"},
+                                                  {"asr", "Asr"},
+                                                  {"maghrib", "Maghrib"},
+                                                  {"isha", "Isha"},
+                                                  {"jummah", "Jumu'ah"}}};
+// The keys of the day's six, in their order.
+inline constexpr std::array<const char*, 6> VOLGORDE = {GEBEDEN[0].key, GEBEDEN[1].key, GEBEDEN[2].key,
+                                                         GEBEDEN[3].key, GEBEDEN[4].key, GEBEDEN[5].key};
 const std::map<std::string, std::string>& LABELS();
 // LABELS entry of the key, or the key itself.
 std::string label_voor(const std::string& key);

@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "prayer/werkdraad.h"
 #include "ui/plaatsing.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
@@ -218,12 +219,18 @@ void OverlayVenster::overlay_tick() {
     // stopped (or the clock set forward), and the day's schedule may be stale.
     const double nu = wandklok_sec();
     if (laatste_tick_ > 0.0 && nu - laatste_tick_ > PAUZE_SEC) {
-      try {
-        Tijden nieuw = fetch_tijden();
-        if (!nieuw.empty()) tijden_publiceer(std::move(nieuw));
-      } catch (...) {
-        // the schedule in force stays
-      }
+      // On the schedule's worker: the GUI thread never waits for the network.
+      // The window is refreshed when the answer is in.
+      schema_werker().geef("pauze", [] {
+        try {
+          Tijden nieuw = fetch_tijden();
+          if (nieuw.empty()) return;  // the schedule in force stays
+          tijden_publiceer(std::move(nieuw));
+          post_naar_gui([] { tervalo::update_overlay(); });
+        } catch (...) {
+          // the schedule in force stays
+        }
+      });
     }
     laatste_tick_ = nu;
     update_overlay();
@@ -278,11 +285,13 @@ void OverlayVenster::drag_release(QMouseEvent* e) {
   drag_.ingedrukt = false;
   if (drag_.moved) {
     const int nx = x(), ny = y();
-    cfg_met([nx, ny](Json& c) {
+    // Through the one write path: when the file cannot be written, cfg keeps
+    // the position it had (memory and disk agree) and the window stays where
+    // it was dropped until the next start.
+    wijzig_config([nx, ny](Json& c) {
       c[sleutel::POSITIE_X] = nx;
       c[sleutel::POSITIE_Y] = ny;
     });
-    sla_config_op();  // throws when the file cannot be written; the window stays where it is
   } else {
     // A press and release within the threshold is a click.
     QTimer::singleShot(KLIK_MS, this,

@@ -18,7 +18,6 @@ bool TervaloApp::notify(QObject* ontvanger, QEvent* gebeurtenis) {
 }
 
 void zet_gui_omgeving() {
-  qputenv("QT_QPA_PLATFORM", "xcb");
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING") &&
       !qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -26,15 +25,20 @@ void zet_gui_omgeving() {
 
 namespace {
 
-// Qt keeps a reference to argc and the argv pointers for the application's life.
+// Qt keeps a reference to argc and the argv pointers for the application's
+// life. "-platform xcb" wins over QT_QPA_PLATFORM, for this process alone.
 int app_argc = 1;
 char app_naam[] = "tervalo-widget";
 char* app_argv[] = {app_naam, nullptr};
+int gui_argc = 3;
+char platform_optie[] = "-platform";
+char platform_xcb[] = "xcb";
+char* gui_argv[] = {app_naam, platform_optie, platform_xcb, nullptr};
 
 }  // namespace
 
 std::unique_ptr<TervaloApp> maak_app() {
-  auto app = std::make_unique<TervaloApp>(app_argc, app_argv);
+  auto app = std::make_unique<TervaloApp>(gui_argc, gui_argv);
   app->setQuitOnLastWindowClosed(false);  // the panel closing never ends the program
   return app;
 }

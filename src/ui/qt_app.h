@@ -32,13 +32,15 @@ class TervaloApp : public QApplication {
 };
 
 // The environment the GUI needs, set before any other thread starts (setenv
-// races with getenv): always X11, also in a Wayland session (through
-// XWayland), since the floating window places itself; geometry in screen
-// pixels unless the user asked for scaling.
+// races with getenv): geometry in screen pixels unless the user asked for
+// scaling.
 void zet_gui_omgeving();
 
-// The application of the floating window and its panel; the display must be
-// reachable (x_display_bereikbaar), or Qt aborts.
+// The application of the floating window and its panel, always on X11, also
+// in a Wayland session (through XWayland), since the floating window places
+// itself: chosen by the application's own arguments, so that the programs it
+// starts (the browser, notify-send) get the user's environment. The display
+// must be reachable (x_display_bereikbaar), or Qt aborts.
 std::unique_ptr<TervaloApp> maak_app();
 
 // The bare application object Qt Network needs where no window is shown: the

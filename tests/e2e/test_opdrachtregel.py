@@ -77,7 +77,10 @@ class TijdenOpDeOpdrachtregel(unittest.TestCase):
     def test_hulp_versie_en_fout_gebruik(self):
         with Sessie("opties", display=False, start=False) as s:
             r = s.opdracht("--version")
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "tervalo-widget 1.1.1\n", ""))
+            # The version of project(VERSION), the one place it is written.
+            with open(os.path.join(os.environ["TERVALO_SOURCE_DIR"], "CMakeLists.txt"), encoding="utf-8") as f:
+                versie = re.search(r"project\(tervalo VERSION ([0-9.]+)", f.read()).group(1)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, f"tervalo-widget {versie}\n", ""))
             r = s.opdracht("--help")
             self.assertEqual(r.returncode, 0)
             self.assertIn("Gebruik: tervalo-widget", r.stdout)

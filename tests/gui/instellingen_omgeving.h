@@ -148,7 +148,13 @@ class Omgeving {
     if (!s) throw std::runtime_error("method section not found");
     return s;
   }
-  void klik(const char* knop) const { QTest::mouseClick(vind<QPushButton>(knop), Qt::LeftButton); }
+  // Clicks the button and waits for the answer of the work it started (the
+  // save, the city lookup): until the status line no longer says "⏳ ".
+  void klik(const char* knop) const {
+    QTest::mouseClick(vind<QPushButton>(knop), Qt::LeftButton);
+    if (!QTest::qWaitFor([this] { return !status().startsWith(QStringLiteral("⏳")); }, 30000))
+      QTest::qFail("the work of the button did not end", __FILE__, __LINE__);
+  }
   void kies_methode(const std::string& id) const {
     QTest::mouseClick(vind<QRadioButton>(("methode_" + id).c_str()), Qt::LeftButton);
   }

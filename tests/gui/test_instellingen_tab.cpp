@@ -585,7 +585,7 @@ void TestInstellingenTab::in_de_popup() {
   QVERIFY(oude_inhoud);
   popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("51.9225"));
   QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
-  QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
+  QTRY_COMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
   QVERIFY(!tervalo::tijden_nu()->empty());
   QVERIFY(overlay_label->text() != voor);  // now counting down to Fajr
   QTRY_VERIFY(!oude_inhoud);               // the times tab was rebuilt

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "core/config.h"
@@ -62,6 +63,7 @@ class TestMethodeSectie : public QObject {
   void vrijdaggebed_van_de_moskee();
   void opslaan_wacht_op_vrijdaggebed();
   void statusrijen_kiezen_doet_niets();
+  void zes_trage_zoekopdrachten_en_opslaan();
   void zoeken_bij_elke_toetsloslating();
   void oud_zoekantwoord_vervalt();
   void oude_jumua_vervalt();
@@ -195,8 +197,10 @@ void TestMethodeSectie::lijst_rijen() {
     lijst->setCurrentRow(static_cast<int>(i));
     QCOMPARE(o.sectie()->moskee_id(), j[i]["slug"].get<std::string>());
   }
-  // Every choice's details have come back, so none reaches a later test.
-  QTRY_COMPARE(o.aangekomen(), voor + static_cast<int>(j.size()));
+  // The last choice's details have come back (a choice ends or replaces the
+  // details of the one before), so none reaches a later test.
+  QTRY_VERIFY(!o.sectie()->details_onderweg());
+  QCOMPARE(o.aangekomen() > voor, !j.empty());
 }
 
 // Choosing a row sets the mosque id and the line, and a worker fetches the
@@ -233,8 +237,10 @@ void TestMethodeSectie::moskee_kiezen() {
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["moskee_naam"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
-  // Every choice's details have come back, so none reaches a later test.
-  QTRY_COMPARE(o.aangekomen(), voor + 4);
+  // The save waited for the last choice's details; each choice ended the
+  // details of the one before, so none reaches a later test.
+  QVERIFY(!o.sectie()->details_onderweg());
+  QVERIFY(o.aangekomen() > voor);
 }
 
 void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
@@ -317,6 +323,36 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
   QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
 }
 
+// Six searches typed quickly against a slow service, then a save: each search
+// ends the one before, the schedule goes out on connections of its own and
+// arrives within the time-out (5 s; each search takes 6 s), the panel stays
+// responsive meanwhile, and only the last search fills the list.
+void TestMethodeSectie::zes_trage_zoekopdrachten_en_opslaan() {
+  instellingen_test::Omgeving o;
+  o.bouw();  // the default source: the save needs no mosque
+  o.standin().set_rule("masaajid", {{"delay", 6.0}, {"json", {{"success", true}, {"data", Json::array()}}}});
+  QLineEdit* zoek = o.invoer("moskee_zoek");
+  for (const char* term : {"a", "ab", "abc", "abcd", "abcde", "abcdef"}) {
+    zoek->setText(QString::fromLatin1(term));
+    laat_los(zoek);
+    QTest::qWait(100);
+  }
+  QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid"));
+  QTest::mouseClick(o.vind<QPushButton>("opslaan_knop"), Qt::LeftButton);
+  // The panel answers while the save is under way; its button starts no second one.
+  QCOMPARE(o.status(), QStringLiteral("⏳ Opslaan..."));
+  QVERIFY(!o.vind<QPushButton>("opslaan_knop")->isEnabled());
+  QTRY_COMPARE_WITH_TIMEOUT(o.status(), QStringLiteral("✓ Opgeslagen!"), 5000);
+  QVERIFY(o.vind<QPushButton>("opslaan_knop")->isEnabled());
+  QCOMPARE(o.standin().requests("/api/v1/salaat").size(), size_t(1));
+  QCOMPARE(tervalo::tijden_nu()->size(), size_t(6));
+  // The last search's answer settles the list (after the time-out, as a
+  // search that found nothing); the ones it replaced never do.
+  auto* lijst = o.vind<QListWidget>("moskee_lijst");
+  QTRY_COMPARE_WITH_TIMEOUT(rijen(lijst), QStringList{"  Geen resultaten"}, 15000);
+  QCOMPARE(o.standin().requests("/api/v1/masaajid").back().query, std::string("q=abcdef"));
+}
+
 void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
   instellingen_test::Omgeving o;
   o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", Json::array()}}}});
@@ -340,36 +376,39 @@ void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
   QCOMPARE(o.standin().requests().size(), size_t(1));
 }
 
-// Every key release with a non-blank text starts its own search; blanks only
-// start none and leave the list as it was; text put in without a key waits.
+// Every key release with a non-blank text starts a search that supersedes the
+// one before (ended when under way, dropped when still waiting): the last one
+// always goes out and fills the list. Blanks only start none and leave the
+// list as it was; text put in without a key waits.
 void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   instellingen_test::Omgeving o;
   tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QLineEdit* zoek = o.invoer("moskee_zoek");
+  const auto vragen = [&] { return o.standin().requests("/api/v1/masaajid"); };
+  const QStringList tilburg = {"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"};
   zoek->setFocus();
   QTest::keyClicks(zoek, QStringLiteral("til"));
   QCOMPARE(zoek->text(), QStringLiteral("til"));
-  QTRY_COMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
-  QVERIFY(o.standin().wait_for_requests(3, "/api/v1/masaajid"));
-  QTRY_COMPARE(o.aangekomen(), 3);
-  // Only the last of the three is shown, whichever answer came in last.
-  QCOMPARE(rijen(lijst), (QStringList{"  Moskee Al-Fadjr  —  Tilburg", "  Moskee Ar-Rahma  —  Tilburg"}));
-  QSet<QString> termen;  // the workers run side by side: any order
-  for (const auto& r : o.standin().requests("/api/v1/masaajid")) termen << QString::fromStdString(r.query);
-  QCOMPARE(termen, (QSet<QString>{"q=t", "q=ti", "q=til"}));
+  QTRY_COMPARE(rijen(lijst), tilburg);
+  const QSet<QString> mogelijk = {"q=t", "q=ti", "q=til"};
+  for (const auto& r : vragen()) QVERIFY(mogelijk.contains(QString::fromStdString(r.query)));
+  QCOMPARE(vragen().back().query, std::string("q=til"));
+  const size_t n = vragen().size();
 
   // An arrow key releases too: same text, new search.
   QTest::keyClick(zoek, Qt::Key_Left);
-  QVERIFY(o.standin().wait_for_requests(4, "/api/v1/masaajid"));
+  QVERIFY(o.standin().wait_for_requests(n + 1, "/api/v1/masaajid"));
+  QCOMPARE(vragen().back().query, std::string("q=til"));
+  QTRY_COMPARE(rijen(lijst), tilburg);
 
   zoek->setText(QStringLiteral("   "));  // pasted, no key yet
-  QTRY_COMPARE(o.aangekomen(), 4);
   const QStringList voor = rijen(lijst);
   laat_los(zoek, Qt::Key_Space);
   QCOMPARE(rijen(lijst), voor);
-  QCOMPARE(o.standin().requests("/api/v1/masaajid").size(), size_t(4));
+  QTest::qWait(200);
+  QCOMPARE(vragen().size(), n + 1);
 
   // A failing search looks like one without hits.
   o.standin().set_rule("masaajid", {{"status", 500}, {"body", "kapot"}});
@@ -398,7 +437,7 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
   zoek->setText(QStringLiteral("Breda"));
   laat_los(zoek);
   QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
-  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), 2, 10000);  // the slow answer is in too
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), 2, 10000);  // the slow search, ended, has answered too
   QCOMPARE(rijen(lijst), QStringList{"  Moskee As-Salaam  —  Breda"});
   lijst->setCurrentRow(0);
   QCOMPARE(o.sectie()->moskee_id(), std::string("as-salaam-breda"));
@@ -422,7 +461,7 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   o.standin().clear_rules();
   lijst->setCurrentRow(1);
   QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
-  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), voor + 2, 10000);  // Al-Fadjr's 13:30 is in too
+  QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), voor + 2, 10000);  // Al-Fadjr's details, ended, have answered too
   QCOMPARE(o.sectie()->jummah(), std::string("13:45"));
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Ar-Rahma"));
 }

@@ -64,7 +64,7 @@ class TestOverTab : public QObject {
     QVERIFY(app_tekst.contains(QLatin1Char(' ')));
     const std::vector<Rij> verwacht = {
         {"over_titel", QStringLiteral("🕌 Tervalo Widget"), theme::C_GOUD, 13, true},
-        {"over_versie", QStringLiteral("Versie 1.1.1  (Linux)"), theme::C_GRIJS, 9, false},
+        {"over_versie", QStringLiteral("Versie " TERVALO_PROJECT_VERSION "  (Linux)"), theme::C_GRIJS, 9, false},
         {"over_lijn1", {}, theme::C_RAND, 0, false},
         {"over_toewijding1", QStringLiteral("Alle lof en dank komt toe aan Allah \u0EDE."), theme::C_WIT, 9, false},
         {"over_toewijding2", QStringLiteral("Dit project is vergemakkelijkt door Allah"), theme::C_WIT, 9, false},

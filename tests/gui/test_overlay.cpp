@@ -458,6 +458,7 @@ class TestOverlay : public QObject {
 
   void mislukte_opslag_laat_venster_staan() {
     zet_positie(100, 100);
+    sla_config_op();
     OverlayVenster* root = maak();
     zet_base_dir(dir_ / "bestaat-niet" / "dieper");  // the save cannot write here
     const QPoint p = root->pos() + QPoint(3, 3);
@@ -465,15 +466,20 @@ class TestOverlay : public QObject {
     muis(QEvent::MouseMove, p + QPoint(30, 10));
     muis(QEvent::MouseButtonRelease, p + QPoint(30, 10));
     QCOMPARE(root->pos(), QPoint(130, 110));  // where it was dropped
-    const Json c = cfg_kopie();
-    QCOMPARE(c["positie_x"].get<int>(), 130);  // in memory only
-    QCOMPARE(c["positie_y"].get<int>(), 110);
+    // Memory is what the file holds: the position of before the drag, which a
+    // later write of anything else (an autostart toggle) cannot put on disk.
     QVERIFY(!fs::exists(dir_ / "bestaat-niet"));
-    // the window still reacts afterwards
+    QVERIFY(cfg_kopie() == laad_config_uit(dir_ / "config.json"));
+    QCOMPARE(cfg_kopie()["positie_x"].get<int>(), 100);
+    QCOMPARE(cfg_kopie()["positie_y"].get<int>(), 100);
+    // the window still reacts afterwards, and a drag that can be written is
+    zet_base_dir(dir_);
     muis(QEvent::MouseButtonPress, p + QPoint(30, 10));
     muis(QEvent::MouseMove, p + QPoint(40, 10));
     QCOMPARE(root->pos(), QPoint(140, 110));
     muis(QEvent::MouseButtonRelease, p + QPoint(40, 10));
+    QVERIFY(cfg_kopie() == laad_config_uit(dir_ / "config.json"));
+    QCOMPARE(cfg_kopie()["positie_x"].get<int>(), 140);
   }
 
   // ---- the tick ---------------------------------------------------------------------
@@ -492,29 +498,34 @@ class TestOverlay : public QObject {
 
     wand_ = 1180.5;  // 90.5 s later
     tik();
+    // On the schedule's worker, the window refreshed when the answer is in.
+    QTRY_COMPARE(tijden_nu()->size(), size_t{6});
     QCOMPARE(salaat(), size_t{1});
-    QCOMPARE(tijden_nu()->size(), size_t{6});
-    QVERIFY(label()->text() != QStringLiteral("  Tervalo  "));  // refreshed after the fetch
+    QTRY_VERIFY(label()->text() != QStringLiteral("  Tervalo  "));
 
     // A failed or empty answer keeps the schedule in force.
     tijden_publiceer(dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", false}}}});
     wand_ = 1400.0;
     tik();
-    QCOMPARE(salaat(), size_t{2});
+    QTRY_COMPARE(salaat(), size_t{2});
+    QTest::qWait(100);  // the answer has been handled
     QCOMPARE(*tijden_nu(), dag_schema());
     dienst.set_rule("salaat", {{"json", {{"success", true}, {"data", Json::array()}}}});
     wand_ = 1500.0;
     tik();
-    QCOMPARE(salaat(), size_t{3});
+    QTRY_COMPARE(salaat(), size_t{3});
+    QTest::qWait(100);
     QCOMPARE(*tijden_nu(), dag_schema());
     wand_ = 1515.0;  // the next tick is on time again: no retry
     tik();
+    QTest::qWait(100);
     QCOMPARE(salaat(), size_t{3});
 
     // Setting the clock back never fetches.
     wand_ = 200.0;
     tik();
+    QTest::qWait(100);
     QCOMPARE(salaat(), size_t{3});
     zet_gebedsdienst(DienstAdres{});
   }
@@ -527,6 +538,7 @@ class TestOverlay : public QObject {
     tik();
     wand_ = 5000.0;
     tik();
+    QTest::qWait(1500);  // the fetch fails within its time-out of 1 s
     QCOMPARE(*tijden_nu(), dag_schema());
     QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     zet_gebedsdienst(DienstAdres{});

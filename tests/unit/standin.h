@@ -101,6 +101,7 @@ class Standin {
     int port = 0;              // 0: a free port
     std::string ca_out;        // also write the CA here (--ca-out) when not empty
     std::string host = "127.0.0.1";
+    std::vector<std::string> namen;  // more DNS names in the server certificate (--name)
   };
 
   Standin() : Standin(Opties{}) {}
@@ -242,6 +243,10 @@ class Standin {
     if (!opties.ca_out.empty()) {
       args.push_back("--ca-out");
       args.push_back(opties.ca_out);
+    }
+    for (const auto& naam : opties.namen) {
+      args.push_back("--name");
+      args.push_back(naam);
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

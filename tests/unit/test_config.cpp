@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -386,8 +388,19 @@ TEST_F(Config, SaveThroughASymlinkReplacesItsTarget) {
   EXPECT_EQ(testhulp::lees(dir_ / "echt" / "c.json"), DEFAULT_TEKST);
 }
 
+namespace {
+
+// Gives `pad` the modification time of `seconden` ago.
+void maak_oud(const std::filesystem::path& pad, int seconden) {
+  const auto t = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconden);
+  std::filesystem::last_write_time(pad, t);
+}
+
+}  // namespace
+
 // Saves killed midway leave their temporary files behind; the next save clears
-// exactly those: regular files named "." + name + "." + six of [A-Za-z0-9].
+// exactly those: regular files named "." + name + "." + six of [A-Za-z0-9],
+// untouched for more than a minute.
 TEST_F(Config, ASaveClearsTheTemporaryFilesOfKilledSaves) {
   namespace fs = std::filesystem;
   const struct {
@@ -409,7 +422,10 @@ TEST_F(Config, ASaveClearsTheTemporaryFilesOfKilledSaves) {
       {".config.json.AbC123.bak", false},
       {"..config.json.AbC12", false},
   };
-  for (const auto& g : gevallen) testhulp::schrijf(dir_ / g.naam, "{\"rommel\": 1}");
+  for (const auto& g : gevallen) {
+    testhulp::schrijf(dir_ / g.naam, "{\"rommel\": 1}");
+    maak_oud(dir_ / g.naam, 120);
+  }
   // Of the right pattern but no regular file: a symlink (its target stays too) and a directory.
   testhulp::schrijf(dir_ / "doel.txt", "blijft");
   fs::create_symlink(dir_ / "doel.txt", dir_ / ".config.json.Link01");
@@ -431,6 +447,26 @@ TEST_F(Config, ASaveClearsTheTemporaryFilesOfKilledSaves) {
   std::set<std::string> er;
   for (const auto& e : fs::directory_iterator(dir_.pad())) er.insert(e.path().filename().string());
   EXPECT_EQ(er, verwacht);
+}
+
+// Another instance (another display, the same program directory) writing its
+// temporary file right now: a save here leaves it alone, so that that save
+// can finish. Once it is over a minute old it is taken for a killed save's.
+TEST_F(Config, ATemporaryFileOfAnotherLiveWriterSurvivesASave) {
+  const auto ander = dir_ / ".config.json.Ander1";
+  testhulp::schrijf(ander, "{\"half");
+  maak_oud(ander, 50);
+  laad_config();
+  sla_config_op();
+  EXPECT_EQ(testhulp::lees(ander), "{\"half");
+  // The other writer finishes its save: its rename works.
+  std::filesystem::rename(ander, bestand());
+  EXPECT_EQ(testhulp::lees(bestand()), "{\"half");
+
+  testhulp::schrijf(ander, "{\"half");
+  maak_oud(ander, 61);
+  sla_config_op();
+  EXPECT_FALSE(std::filesystem::exists(ander));
 }
 
 TEST_F(Config, SaveWritesWhatIsInMemoryOverAnEditedFile) {

@@ -1,7 +1,8 @@
 // Fetching over Qt Network against the local stand-in: the body and the
 // request text byte for byte, headers, redirects, certificates, the body cap,
-// time-outs per wait for data, threads, and one line on standard error for
-// every kind of failure.
+// time-outs per wait for data, threads, the schedule's own connections,
+// ending an exchange, and one line on standard error for every kind of
+// failure that changes a service's state.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -244,7 +245,7 @@ TEST_F(Fetch, CertificateTrustedOnlyThroughTheExtraCa) {
 TEST_F(Fetch, HostNameIsVerified) {
   // Listening on every address, with a certificate for 127.0.0.1 and localhost only:
   // 127.0.0.2 reaches the same server under a name the certificate does not hold.
-  Standin overal(Standin::Opties{0, "", "0.0.0.0"});
+  Standin overal(Standin::Opties{0, "", "0.0.0.0", {}});
   const std::string poort = std::to_string(overal.port());
   EXPECT_TRUE(fetch_body("https://127.0.0.1:" + poort + "/search?q=x", adres_van(overal)).gelukt());
   EXPECT_TRUE(fetch_body("https://localhost:" + poort + "/search?q=x", adres_van(overal)).gelukt());
@@ -343,6 +344,7 @@ TEST_F(Fetch, EveryFailureHasItsKindAndOneLine) {
     FetchFout fout;
     std::string adres_tekst;  // as the line shows it
     std::string soort_tekst;
+    bool herhaling = false;   // the same failure as before for the same origin: no line
   };
   DienstAdres vreemde_ca = adres_van(s);
   vreemde_ca.extra_ca = ander.ca_path().string();
@@ -369,7 +371,7 @@ TEST_F(Fetch, EveryFailureHasItsKindAndOneLine) {
        "ongeldig adres"},
       {"ftp://127.0.0.1/", adres_van(s), FetchFout::ongeldig_adres, "ftp://127.0.0.1/",
        "ongeldig adres"},
-      {"", adres_van(s), FetchFout::ongeldig_adres, "(ongeldig adres)", "ongeldig adres"},
+      {"", adres_van(s), FetchFout::ongeldig_adres, "(ongeldig adres)", "ongeldig adres", true},
   };
   for (const auto& g : gevallen) {
     testing::internal::CaptureStderr();
@@ -377,8 +379,9 @@ TEST_F(Fetch, EveryFailureHasItsKindAndOneLine) {
     const std::string regel = testing::internal::GetCapturedStderr();
     EXPECT_EQ(a.fout, g.fout) << g.url;
     EXPECT_EQ(a.body, "") << g.url;
-    EXPECT_EQ(regel, "tervalo-widget: ophalen van " + g.adres_tekst + " mislukt: " + g.soort_tekst +
-                         "\n");
+    EXPECT_EQ(regel, g.herhaling ? std::string()
+                                 : "tervalo-widget: ophalen van " + g.adres_tekst + " mislukt: " +
+                                       g.soort_tekst + "\n");
     EXPECT_EQ(regel.find("Thuis"), std::string::npos);  // never the query
     EXPECT_EQ(regel.find("wachtwoord"), std::string::npos);
   }
@@ -445,4 +448,73 @@ TEST_F(Fetch, NetworkThreadEndsAndTheNextExchangeStartsANewOne) {
   }
   EXPECT_FALSE(onderweg.gelukt());
   EXPECT_TRUE(fetch_body(s.base_url() + "/search?q=Tilburg", adres_van(s)).gelukt());
+}
+
+// ---- the schedule's own connections, ending an exchange, the failure lines' state ----------
+
+TEST_F(Fetch, ScheduleArrivesWhileSixSlowSearchesHoldTheSharedConnections) {
+  // Six searches hold every connection Qt opens to one host; a schedule
+  // request on the shared pool would wait in Qt's queue while its time-out ran.
+  s.set_rule("masaajid", {{"delay", 4.0}, {"json", {{"success", true}, {"data", nlohmann::json::array()}}}});
+  std::vector<std::thread> zoekers;
+  for (int i = 0; i < 6; ++i)
+    zoekers.emplace_back([&, i] {
+      fetch_body(s.base_url() + "/api/v1/masaajid?q=" + std::to_string(i), adres_van(s, 10));
+    });
+  ASSERT_TRUE(s.wait_for_requests(6, "/api/v1/masaajid"));
+  const auto schema =
+      fetch_body(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s, 2), {}, Kanaal::schema);
+  EXPECT_TRUE(schema.gelukt()) << static_cast<int>(schema.fout);
+  for (auto& t : zoekers) t.join();
+}
+
+TEST_F(Fetch, AnAfbrekerEndsTheExchangeUnderWayAndTheNextOnes) {
+  s.set_rule("masaajid", {{"hang", true}});
+  auto afbreker = std::make_shared<Afbreker>();
+  FetchAntwoord onderweg, daarna;
+  testing::internal::CaptureStderr();
+  std::thread vrager([&] {
+    AfbreekBereik bereik(afbreker);
+    onderweg = fetch_body(s.base_url() + "/api/v1/masaajid?q=a", adres_van(s, 10));
+    daarna = fetch_body(s.base_url() + "/api/v1/masaajid?q=b", adres_van(s, 10));
+  });
+  ASSERT_TRUE(s.wait_for_requests(1, "/api/v1/masaajid"));
+  {
+    Stopwatch tijd("ending an exchange that waits for an answer");
+    afbreker->breek_af();
+    vrager.join();
+  }
+  EXPECT_EQ(onderweg.fout, FetchFout::afgebroken);
+  EXPECT_EQ(daarna.fout, FetchFout::afgebroken);
+  EXPECT_EQ(s.requests("/api/v1/masaajid").size(), 1u);  // the second never went out
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");   // asked for: no failure line
+  // Outside the scope this thread's exchanges are its own again.
+  EXPECT_TRUE(fetch_body(s.base_url() + "/search?q=Tilburg", adres_van(s)).gelukt());
+}
+
+TEST_F(Fetch, AFailingServiceLogsOncePerChangeOfState) {
+  const std::string b = s.base_url();
+  const auto keer = [&](const std::string& pad, int n) {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < n; ++i) fetch_body(b + pad, adres_van(s, 1));
+    return testing::internal::GetCapturedStderr();
+  };
+  const std::string tijdout = "tervalo-widget: ophalen van " + b + "/api/v1/salaat mislukt: time-out: 1 s niets ontvangen\n";
+  s.set_rule("salaat", {{"hang", true}});
+  EXPECT_EQ(keer("/api/v1/salaat", 3), tijdout);  // the retries say nothing
+  // Another endpoint of the same service failing the same way: no news.
+  s.set_rule("masaajid", {{"hang", true}});
+  EXPECT_EQ(keer("/api/v1/masaajid?q=x", 1), "");
+  // Another kind of failure is a change.
+  s.set_rule("salaat", {{"body", "geen json"}});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fetch_json(b + "/api/v1/salaat", adres_van(s, 1)).has_value());
+  EXPECT_FALSE(fetch_json(b + "/api/v1/salaat", adres_van(s, 1)).has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tervalo-widget: ophalen van " + b + "/api/v1/salaat mislukt: antwoord is geen JSON\n");
+  // A success says nothing and ends the state: the next failure is news again.
+  s.clear_rules();
+  EXPECT_EQ(keer("/api/v1/salaat", 2), "");
+  s.set_rule("salaat", {{"hang", true}});
+  EXPECT_EQ(keer("/api/v1/salaat", 2), tijdout);
 }

@@ -212,6 +212,22 @@ TEST_F(NotifySend, ManyNotificationsLeaveNoZombie) {
   for (auto [p, t] : kinderen()) ADD_FAILURE() << "child " << p << " in state " << t;
 }
 
+TEST_F(NotifySend, NoThreadIsLeftPerNotification) {
+  installeer_opnemer();
+  const auto draden = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  notif("Eerste", "Bericht");  // whatever starting a process sets up once
+  ASSERT_TRUE(wacht_tot([&] { return oproepen().size() == 1; }));
+  const std::size_t voor = draden();
+  for (int i = 0; i < 10; ++i) notif("Titel " + std::to_string(i), "Bericht");
+  EXPECT_EQ(draden(), voor);  // at once, while the children may still run
+  ASSERT_TRUE(wacht_tot([&] { return oproepen().size() == 11; }));
+  EXPECT_EQ(draden(), voor);
+}
+
 TEST_F(NotifySend, MissingOrUnstartableCommandIsHarmless) {
   // nothing on PATH
   notif("Tijd voor Asr! — 15:42", "Allahu Akbar!");

@@ -51,10 +51,10 @@ def _openssl(*args, cwd):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def make_certificates(state_dir, host):
+def make_certificates(state_dir, host, names=()):
     """A fresh CA and a server certificate signed by it; returns (cert, key, ca) paths."""
     tag = secrets.token_hex(4)
-    san = ["IP:127.0.0.1", "DNS:localhost"]
+    san = ["IP:127.0.0.1", "DNS:localhost"] + ["DNS:" + n for n in names]
     if host not in ("127.0.0.1", "localhost", "", "0.0.0.0", "::"):
         try:
             socket.inet_pton(socket.AF_INET6 if ":" in host else socket.AF_INET, host)
@@ -459,6 +459,8 @@ def main():
     ap.add_argument("--state-dir", required=True, help="directory for certificates, port, rules and log")
     ap.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
     ap.add_argument("--ca-out", help="also write the CA certificate to this path")
+    ap.add_argument("--name", action="append", default=[],
+                    help="one more DNS name in the server certificate (repeatable)")
     args = ap.parse_args()
 
     state_dir = os.path.abspath(args.state_dir)
@@ -470,7 +472,7 @@ def main():
             pass
     open(os.path.join(state_dir, "requests.jsonl"), "w").close()
 
-    cert, key, ca = make_certificates(state_dir, args.host)
+    cert, key, ca = make_certificates(state_dir, args.host, args.name)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(cert, key)
 

@@ -31,11 +31,12 @@
 #include "core/getal_lezer.h"
 #include "core/json_text.h"
 #include "prayer/geocoder.h"
+#include "prayer/bronnen.h"
 #include "prayer/prayer_service.h"
+#include "prayer/werkdraad.h"
 #include "ui/overlay.h"
 #include "ui/popup/instellingen_opbouw.h"
 #include "ui/popup/methode_sectie.h"
-#include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 #include "ui/theme.h"
 
@@ -87,11 +88,7 @@ QString zonder_vinkje(const QString& regel) {
 
 }  // namespace
 
-InstellingenTab::InstellingenTab(PopupVenster* popup, QWidget* ouder) : QFrame(ouder), popup_(popup) {
-  vul_instellingen_tab();
-}
-
-OverlayVenster* InstellingenTab::overlay() const { return popup_ ? popup_->overlay() : nullptr; }
+InstellingenTab::InstellingenTab(QWidget* ouder) : QFrame(ouder) { vul_instellingen_tab(); }
 
 void InstellingenTab::vul_instellingen_tab() {
   // The frame carries the tab's padding; the tab's own column adds none.
@@ -112,7 +109,8 @@ void InstellingenTab::vul_instellingen_tab() {
 
   // The method section's panels stand directly below its row of choices.
   sectie(QStringLiteral("⚙ Methode"));
-  sectie_ = new MethodeSectie(lay_, c, popup_, this);
+  sectie_ = new MethodeSectie(lay_, c, this);
+  connect(sectie_, &MethodeSectie::grootte_gewijzigd, this, &InstellingenTab::grootte_gewijzigd);
 
   maak_opslaan();
   lay_->addStretch(1);
@@ -176,7 +174,15 @@ void InstellingenTab::maak_opslaan() {
       maak_knop(QStringLiteral("✓  Opslaan && ververs"), C_BG, C_GOUD, C_OPSLAAN_ACTIEF, 10, true, 14, 5);
   opslaan_knop->setObjectName(QStringLiteral("opslaan_knop"));
   plaats(lay_, opslaan_knop, 4, 0, false);
+  opslaan_knop_ = opslaan_knop;
   connect(opslaan_knop, &QPushButton::clicked, this, [this] { veilig("opslaan", [&] { opslaan(); }); });
+  // The longest wait for the chosen mosque's details before a save goes on without them.
+  details_klok_ = new QTimer(this);
+  details_klok_->setSingleShot(true);
+  connect(details_klok_, &QTimer::timeout, this, [this] { veilig("opslaan", [&] { na_details(); }); });
+  connect(sectie_, &MethodeSectie::details_binnen, this, [this] {
+    if (details_klok_->isActive()) veilig("opslaan", [&] { na_details(); });
+  });
 }
 
 QWidget* InstellingenTab::sectie(const QString& tekst) {
@@ -212,7 +218,7 @@ void InstellingenTab::reset_positie() {
   });
   // A failed write leaves the window where it is, and cfg with its position.
   if (!gelukt) return;
-  if (OverlayVenster* o = overlay()) o->herplaats();
+  emit positie_hersteld();
   zet_status(QStringLiteral("✓ Positie teruggezet naar standaard (rechtsonder)"));
 }
 
@@ -237,13 +243,24 @@ void InstellingenTab::zoek_stad() {
   const QString naam = stad_->text().trimmed();
   if (naam.isEmpty()) return;
   zet_status(QStringLiteral("⏳ Zoeken..."));
-  // Draw the message before the wait. Input is held back, so no click can
-  // start a second lookup or close the popup under this handler.
-  QPointer<InstellingenTab> zelf = this;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (!zelf) return;
-  const auto coord = zoek_stad_coordinaten(s(naam));
-  if (!zelf) return;
+  // On the panel's worker; a new lookup ends the one before, whose answer,
+  // should it still come, is not taken.
+  const std::uint64_t generatie = ++stad_generatie_;
+  paneel_werker().geef("stad", [tab = QPointer<InstellingenTab>(this), naam, generatie] {
+    std::optional<std::pair<double, double>> coord;
+    try {
+      coord = zoek_stad_coordinaten(s(naam));
+    } catch (...) {
+      coord.reset();  // as a place that was not found
+    }
+    post_naar_gui([tab, naam, generatie, coord] {
+      if (!tab || generatie != tab->stad_generatie_) return;
+      veilig("stad zoeken", [&] { tab->neem_stad(naam, coord); });
+    });
+  });
+}
+
+void InstellingenTab::neem_stad(const QString& naam, const std::optional<std::pair<double, double>>& coord) {
   if (!coord) {
     zet_status(QStringLiteral("✗ Niet gevonden. Probeer volledige stadsnaam."));
     return;
@@ -257,6 +274,8 @@ void InstellingenTab::zoek_stad() {
 }
 
 void InstellingenTab::opslaan() {
+  // One save at a time: the button is off until the one under way is done.
+  if (!opslaan_knop_->isEnabled()) return;
   // Every number is read before anything changes: a save is all or nothing.
   const GelezenGetal lat = lees_getal(s(lat_->text()), "Breedtegraad");
   if (!lat.gelukt()) {
@@ -279,26 +298,36 @@ void InstellingenTab::opslaan() {
   if (buiten(lat_, "Breedtegraad", lat.waarde, 90) || buiten(lng_, "Lengtegraad", lng.waarde, 180)) return;
   // Without a service a mosque's times come only from its own table: without
   // a chosen mosque there would be none, and the widget would empty.
-  if (!heeft_gebedsdienst() && sectie_->methode() == "mawaqit" && sectie_->moskee_id().empty()) {
+  if (!heeft_gebedsdienst() && met_moskee(sectie_->methode()) && sectie_->moskee_id().empty()) {
     zet_status(QStringLiteral("✗ Kies eerst een moskee"));
     return;
   }
+  plaats_ = Plaats{s(stad_->text().trimmed()), lat.waarde, lng.waarde};
+  opslaan_knop_->setEnabled(false);
   // The chosen mosque is saved with its own Friday time, so its details are
-  // waited for when they are still under way.
+  // waited for when they are still under way, at most the service's time-out;
+  // the panel stays responsive meanwhile.
   if (sectie_->details_onderweg()) {
     zet_status(QStringLiteral("⏳ Opslaan..."));
-    QPointer<InstellingenTab> zelf = this;
-    wacht_op_details();
-    if (!zelf) return;
+    details_klok_->start(std::chrono::seconds(gebedsdienst().timeout_s));
+    return;
   }
-  const std::string stad = s(stad_->text().trimmed());
+  schrijf_en_haal();
+}
+
+void InstellingenTab::na_details() {
+  details_klok_->stop();
+  schrijf_en_haal();
+}
+
+void InstellingenTab::schrijf_en_haal() {
   const std::string methode = sectie_->methode();
   const std::string jummah = s(q(sectie_->jummah()).trimmed());
-  const bool mawaqit = methode == "mawaqit";
+  const bool mawaqit = met_moskee(methode);
   const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
   const std::string moskee_naam = mawaqit ? s(zonder_vinkje(sectie_->moskee_regel())) : std::string();
   std::optional<Json> fajr, isha;
-  if (methode == "custom") {
+  if (met_hoeken(methode)) {
     // An angle that cannot be read is no error: the default, as a whole number.
     const GelezenGetal f = lees_getal(s(sectie_->fajr_tekst()));
     const GelezenGetal i = lees_getal(s(sectie_->isha_tekst()));
@@ -309,10 +338,11 @@ void InstellingenTab::opslaan() {
   const Json bron_voor = tijden_bron(cfg_kopie());
   // All changes under one hold, and undone when they cannot be written: the
   // reminder thread never sees half a save, nor one that did not happen.
+  const Plaats p = plaats_;
   const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Json& c) {
-    c[sleutel::STAD] = stad;
-    c[sleutel::LAT] = lat.waarde;
-    c[sleutel::LNG] = lng.waarde;
+    c[sleutel::STAD] = p.stad;
+    c[sleutel::LAT] = p.lat;
+    c[sleutel::LNG] = p.lng;
     c[sleutel::METHODE] = methode;
     c[sleutel::JUMMAH] = jummah;
     c[sleutel::MOSKEE] = moskee;
@@ -320,38 +350,44 @@ void InstellingenTab::opslaan() {
     if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
     if (isha) c[sleutel::ISHA_ANGLE] = *isha;
   });
-  if (!gelukt) return;
+  if (!gelukt) {
+    opslaan_knop_->setEnabled(true);
+    return;
+  }
 
-  // The fetch waits on the GUI thread. An empty answer keeps the schedule in
-  // force only while it is still the one for these settings; one of another
-  // place or source goes, so that it is neither shown under the new heading
-  // nor reminded of. The reminder thread fetches again while tijden is empty.
+  // The schedule is fetched on its own worker. An empty answer keeps the
+  // schedule in force only while it is still the one for these settings; one
+  // of another place or source goes, so that it is neither shown under the
+  // new heading nor reminded of. The reminder thread fetches again while
+  // tijden is empty. The schedule is taken also when the panel has gone by then.
   const bool andere_bron = tijden_bron(cfg_kopie()) != bron_voor;
-  QPointer<InstellingenTab> zelf = this;
-  Tijden nieuw = fetch_tijden();
-  const bool opgehaald = !nieuw.empty();
-  if (opgehaald)
-    tijden_publiceer(std::move(nieuw));
-  else if (andere_bron)
-    tijden_publiceer({});
-  // The reminder thread sends again whatever reminder of the day is still due.
-  notif_verstuurd_leeg();
-  if (!zelf) return;
-  if (OverlayVenster* o = overlay()) o->update_overlay();
+  zet_status(QStringLiteral("⏳ Opslaan..."));
+  schema_werker().geef("opslaan", [tab = QPointer<InstellingenTab>(this), andere_bron] {
+    Tijden nieuw;
+    try {
+      nieuw = fetch_tijden();
+    } catch (...) {
+      nieuw.clear();  // as a fetch that brought nothing
+    }
+    const bool opgehaald = !nieuw.empty();
+    if (opgehaald)
+      tijden_publiceer(std::move(nieuw));
+    else if (andere_bron)
+      tijden_publiceer({});
+    // The reminder thread sends again whatever reminder of the day is still due.
+    notif_verstuurd_leeg();
+    post_naar_gui([tab, opgehaald, andere_bron] {
+      update_overlay();
+      if (tab) veilig("opslaan", [&] { tab->na_ophalen(opgehaald, andere_bron); });
+    });
+  });
+}
+
+void InstellingenTab::na_ophalen(bool opgehaald, bool andere_bron) {
+  opslaan_knop_->setEnabled(true);
   zet_status(opgehaald || !andere_bron ? QStringLiteral("✓ Opgeslagen!")
                                        : QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald"));
   emit opgeslagen();
-}
-
-void InstellingenTab::wacht_op_details() {
-  // Events are processed meanwhile (the answer itself comes as one, and the
-  // status line is drawn), but no input: no click can start another save or
-  // lookup, or close the popup, under this handler. The details' client gives
-  // up within its time-out; the wait does not last longer either.
-  QEventLoop lus;
-  connect(sectie_, &MethodeSectie::details_binnen, &lus, &QEventLoop::quit);
-  QTimer::singleShot(std::chrono::seconds(gebedsdienst().timeout_s), &lus, &QEventLoop::quit);
-  if (sectie_->details_onderweg()) lus.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig) {
@@ -375,7 +411,7 @@ void InstellingenTab::meld_fout(const char* wat, const std::exception& e) {
 void InstellingenTab::zet_status(const QString& tekst) {
   const int voor = status_->sizeHint().height();
   instellingen::zet_omgebroken(status_, tekst, 300);
-  if (status_->sizeHint().height() != voor && popup_) popup_->herplaats_later();
+  if (status_->sizeHint().height() != voor) emit grootte_gewijzigd();
 }
 
 }  // namespace tervalo

@@ -4,24 +4,32 @@
 #include <QFrame>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/state.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace tervalo {
 
 class MethodeSectie;
-class OverlayVenster;
-class PopupVenster;
 
 // Built from cfg at construction; lives as long as its popup. Everything runs
-// on the GUI thread; the city lookup and the save wait for the network there.
+// on the GUI thread, which never waits for the network: the city lookup goes
+// to the panel's worker and the save's schedule to the schedule's worker
+// (prayer/werkdraad.h), and their answers come back as tasks for the GUI
+// thread. While a save is under way its button is off and the status line
+// says "⏳ Opslaan...".
 //
 // Object names for tests: the inner column "instellingen_inhoud"; the buttons
 // "reset_knop", "zoek_stad_knop", "opslaan_knop"; the check box
@@ -31,14 +39,15 @@ class InstellingenTab : public QFrame {
   Q_OBJECT
 
  public:
-  // `popup` (may be null) is the popup the tab belongs to: it is re-placed
-  // when the tab changes height, and through it the tab reaches the floating
-  // window (the position reset, the refresh after a save).
-  explicit InstellingenTab(PopupVenster* popup = nullptr, QWidget* ouder = nullptr);
+  explicit InstellingenTab(QWidget* ouder = nullptr);
 
  signals:
   // A save went through: the popup rebuilds its times tab and shows it.
   void opgeslagen();
+  // The tab took another height: the popup is re-placed.
+  void grootte_gewijzigd();
+  // The saved position was reset: the floating window goes to its default place.
+  void positie_hersteld();
 
  private:
   void vul_instellingen_tab();
@@ -58,6 +67,12 @@ class InstellingenTab : public QFrame {
   void zoek_stad();
   void opslaan();
 
+  // The steps of the city lookup and the save that follow an answer.
+  void neem_stad(const QString& naam, const std::optional<std::pair<double, double>>& coord);
+  void na_details();
+  void schrijf_en_haal();
+  void na_ophalen(bool opgehaald, bool andere_bron);
+
   // Makes the changes of `wijzig` to cfg and writes it to the file
   // (wijzig_config). On failure cfg is as it was, the status line says why
   // (after `wat`), and the caller stops at this step.
@@ -65,13 +80,8 @@ class InstellingenTab : public QFrame {
   // A failed write on the status line, "✗ {wat}: " and the reason in Dutch;
   // the system's own description goes to standard error.
   void meld_fout(const char* wat, const std::exception& e);
-  // Waits, at most the service client's time-out, for the details of the
-  // chosen mosque when they are still under way.
-  void wacht_op_details();
   void zet_status(const QString& tekst);
-  OverlayVenster* overlay() const;
 
-  PopupVenster* popup_;
   QVBoxLayout* lay_ = nullptr;
   QLineEdit* stad_ = nullptr;
   QLineEdit* lat_ = nullptr;
@@ -79,6 +89,15 @@ class InstellingenTab : public QFrame {
   QLabel* status_ = nullptr;
   QCheckBox* autostart_ = nullptr;
   MethodeSectie* sectie_ = nullptr;
+  QPushButton* opslaan_knop_ = nullptr;
+  QTimer* details_klok_ = nullptr;  // the longest wait for the mosque's details
+  std::uint64_t stad_generatie_ = 0;
+  // The place of the save under way, read when its button was pressed.
+  struct Plaats {
+    std::string stad;
+    double lat = 0, lng = 0;
+  };
+  Plaats plaats_;
 };
 
 }  // namespace tervalo

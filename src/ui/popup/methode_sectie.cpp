@@ -13,16 +13,15 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/config.h"
+#include "prayer/bronnen.h"
 #include "prayer/lokale_moskeeen.h"
 #include "prayer/prayer_service.h"
 #include "prayer/schedule.h"
+#include "prayer/werkdraad.h"
 #include "ui/popup/instellingen_opbouw.h"
-#include "ui/popup/popup.h"
 #include "ui/qt_app.h"
 #include "ui/theme.h"
 
@@ -77,16 +76,9 @@ QFrame* maak_paneel(const char* naam) {
   return f;
 }
 
-QString methode_label(const std::string& id) {
-  QString t = q(id).toLower();
-  if (!t.isEmpty()) t[0] = t[0].toUpper();
-  return t;
-}
-
 }  // namespace
 
-MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, PopupVenster* popup, QObject* ouder)
-    : QObject(ouder), popup_(popup) {
+MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder) : QObject(ouder) {
   setObjectName(QStringLiteral("methode_sectie"));
 
   methode_ = cfg_tekst(c, sleutel::METHODE, "");
@@ -121,13 +113,14 @@ void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
   rij_lay->setSpacing(8);
   keuzes_ = new QButtonGroup(this);
   keuzes_->setExclusive(true);
-  for (size_t i = 0; i < METHODES.size(); ++i) {
-    auto* r = new QRadioButton(methode_label(METHODES[i]));
-    r->setObjectName(q("methode_" + METHODES[i]));
+  for (size_t i = 0; i < BRONNEN.size(); ++i) {
+    const std::string id(BRONNEN[i].id);
+    auto* r = new QRadioButton(QString::fromUtf8(BRONNEN[i].label.data(), static_cast<qsizetype>(BRONNEN[i].label.size())));
+    r->setObjectName(q("methode_" + id));
     r->setFont(font(9));
     r->setStyleSheet(stijl_keuze("QRadioButton"));
     r->setCursor(cursor_hand());
-    r->setChecked(METHODES[i] == methode_);
+    r->setChecked(id == methode_);
     keuzes_->addButton(r, static_cast<int>(i));
     rij_lay->addWidget(r);
   }
@@ -137,8 +130,8 @@ void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
   // idClicked comes with every click, also on the choice already made.
   connect(keuzes_, &QButtonGroup::idClicked, this, [this](int id) {
     veilig("methode kiezen", [&] {
-      if (id < 0 || static_cast<size_t>(id) >= METHODES.size()) return;
-      methode_ = METHODES[static_cast<size_t>(id)];
+      if (id < 0 || static_cast<size_t>(id) >= BRONNEN.size()) return;
+      methode_ = std::string(BRONNEN[static_cast<size_t>(id)].id);
       on_methode();
     });
   });
@@ -225,10 +218,10 @@ QString MethodeSectie::isha_tekst() const { return isha_->text(); }
 void MethodeSectie::on_methode() {
   // Both panels sit in the tab right after the row of choices, so showing
   // one always puts it there; a hidden one takes no space.
-  custom_houder_->setVisible(methode_ == "custom");
-  moskee_houder_->setVisible(methode_ == "mawaqit");
+  custom_houder_->setVisible(met_hoeken(methode_));
+  moskee_houder_->setVisible(met_moskee(methode_));
   // The popup takes the size of its new contents.
-  if (popup_) popup_->herplaats_later();
+  emit grootte_gewijzigd();
 }
 
 bool MethodeSectie::eventFilter(QObject* obj, QEvent* ev) {
@@ -244,12 +237,12 @@ void MethodeSectie::zoek_moskeen() {
   moskee_lijst_.clear();
   lijst_->addItem(ZOEKEN_RIJ);
 
+  // On the panel's worker: this search replaces one still waiting there and
+  // ends the one under way.
   const std::uint64_t generatie = ++zoek_generatie_;
-  try {
-    std::thread(doe_zoek, QPointer<MethodeSectie>(this), term.toStdString(), generatie).detach();
-  } catch (const std::system_error&) {
-    vul_lb({});  // no thread to search on: as a search without hits
-  }
+  paneel_werker().geef("moskeen", [sectie = QPointer<MethodeSectie>(this), t = term.toStdString(), generatie] {
+    doe_zoek(sectie, t, generatie);
+  });
 }
 
 void MethodeSectie::doe_zoek(QPointer<MethodeSectie> sectie, std::string term, std::uint64_t generatie) {
@@ -303,11 +296,9 @@ void MethodeSectie::selecteer_moskee() {
   zet_vrijdag(QString());
   const std::uint64_t generatie = ++keuze_generatie_;
   details_onderweg_ = true;
-  try {
-    std::thread(haal_jumua, QPointer<MethodeSectie>(this), slug, generatie).detach();
-  } catch (const std::system_error&) {
-    neem_jumua({});  // no thread for the details: as details without a time
-  }
+  paneel_werker().geef("details", [sectie = QPointer<MethodeSectie>(this), slug, generatie] {
+    haal_jumua(sectie, slug, generatie);
+  });
 }
 
 void MethodeSectie::neem_jumua(const std::string& jumua) {
@@ -326,7 +317,7 @@ void MethodeSectie::neem_jumua(const std::string& jumua) {
 void MethodeSectie::zet_vrijdag(const QString& tekst) {
   instellingen::zet_omgebroken(vrijdag_, tekst, 300);
   vrijdag_->setVisible(!tekst.isEmpty());
-  if (popup_) popup_->herplaats_later();
+  emit grootte_gewijzigd();
 }
 
 void MethodeSectie::haal_jumua(QPointer<MethodeSectie> sectie, std::string slug, std::uint64_t generatie) {

@@ -4,10 +4,11 @@
 //
 // The section holds the values the tab's save reads (method, mosque id,
 // selected-mosque line, Jumu'ah time, angle texts). Mosque searches and the
-// chosen mosque's details are fetched on worker threads, one per request;
-// a worker touches no widget and no value, it posts its answer to the GUI
-// thread (post_naar_gui), where only the answer of the latest search (or
-// choice) is applied and nothing at all once the section is gone.
+// chosen mosque's details are fetched on the panel's worker (paneel_werker),
+// where a new search ends the one before and a new choice the details of the
+// one before; the worker touches no widget and no value, it posts its answer
+// to the GUI thread (post_naar_gui), where only the answer of the latest
+// search (or choice) is applied and nothing at all once the section is gone.
 //
 // The Jumu'ah time belongs to the chosen mosque: a choice empties it at once,
 // and the details' time, when one comes and is a time text, fills it. The
@@ -32,8 +33,6 @@ class QWidget;
 
 namespace tervalo {
 
-class PopupVenster;
-
 // Object names for tests: the choices "methode_{id}" in the row
 // "methode_rij"; the panels "custom_frame" and "moskee_frame"; the entries
 // "fajr_invoer", "isha_invoer", "moskee_zoek"; the list "moskee_lijst"; the
@@ -44,9 +43,8 @@ class MethodeSectie : public QObject {
  public:
   // Adds the row of method choices and the two panels (hidden) at the bottom
   // of `tab`, starting from the settings in `c`, and shows the panel of the
-  // stored method. `popup` (may be null) is re-placed after every change of
-  // method. The section is a child of `ouder` and lives as long as it.
-  MethodeSectie(QVBoxLayout* tab, const Json& c, PopupVenster* popup, QObject* ouder);
+  // stored method. The section is a child of `ouder` and lives as long as it.
+  MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder);
 
   // The values the save reads.
   const std::string& methode() const { return methode_; }
@@ -62,6 +60,9 @@ class MethodeSectie : public QObject {
   // The details of the chosen mosque are in (with a time or without), and
   // the Jumu'ah time is what they make it.
   void details_binnen();
+  // The section took another height (a panel shown or hidden, the Friday
+  // line changed): the window that holds it takes its new size.
+  void grootte_gewijzigd();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -79,7 +80,7 @@ class MethodeSectie : public QObject {
   void neem_jumua(const std::string& jumua);
   void zet_vrijdag(const QString& tekst);
 
-  // Worker bodies: each fetches on its own thread and posts its answer, which
+  // Worker bodies: each fetches on the panel's worker and posts its answer, which
   // the section applies only while it exists and the request is its latest.
   static void doe_zoek(QPointer<MethodeSectie> sectie, std::string term, std::uint64_t generatie);
   static void haal_jumua(QPointer<MethodeSectie> sectie, std::string slug, std::uint64_t generatie);
@@ -93,7 +94,6 @@ class MethodeSectie : public QObject {
   std::uint64_t keuze_generatie_ = 0;
   bool details_onderweg_ = false;
 
-  PopupVenster* popup_;
   QButtonGroup* keuzes_ = nullptr;
   QWidget* custom_houder_ = nullptr;
   QWidget* moskee_houder_ = nullptr;

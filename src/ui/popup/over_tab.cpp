@@ -12,6 +12,7 @@
 
 #include "build_config.h"
 #include "core/state.h"
+#include "versie.h"
 #include "ui/label.h"
 #include "ui/popup/klikbaar.h"
 #include "ui/theme.h"
@@ -42,12 +43,18 @@ std::string nummer_nationaal(const std::string& nummer) {
   // 010 or 020), then the rest in groups of four, or three and four.
   const size_t kop = (d.rfind("06", 0) == 0) ? 2 : std::min<size_t>(3, d.size());
   std::string uit = d.substr(0, kop);
-  std::string rest = d.substr(kop);
+  const std::string rest = d.substr(kop);
+  // Each group appended in place: a blank, then its digits.
+  const auto groep = [&uit, &rest](size_t van, size_t lengte) {
+    uit.push_back(' ');
+    uit.append(rest, van, lengte);
+  };
   if (rest.size() == 7) {
-    uit += " " + rest.substr(0, 3) + " " + rest.substr(3);
+    groep(0, 3);
+    groep(3, 4);
     return uit;
   }
-  for (size_t i = 0; i < rest.size(); i += 4) uit += " " + rest.substr(i, 4);
+  for (size_t i = 0; i < rest.size(); i += 4) groep(i, 4);
   return uit;
 }
 

@@ -151,7 +151,7 @@ QFrame* PopupVenster::maak_tabbalk(QWidget* ouder) {
 void PopupVenster::maak_tabs(QWidget* ouder) {
   // Filled in the order times, settings, about; none shown yet.
   tab_tijden_ = new TijdenTab(ouder);
-  auto* instellingen = new InstellingenTab(this, ouder);
+  auto* instellingen = new InstellingenTab(ouder);
   auto* over = new OverTab(ouder);
   tabs_ = {tab_tijden_, instellingen, over};
   // The padding belongs to the frame, not to the layout its tab builds.
@@ -164,6 +164,9 @@ void PopupVenster::maak_tabs(QWidget* ouder) {
   }
   connect(instellingen, &InstellingenTab::opgeslagen, this,
           [this] { veilig("het tonen van de nieuwe tijden", [this] { na_opslaan(); }); });
+  connect(instellingen, &InstellingenTab::grootte_gewijzigd, this, &PopupVenster::herplaats_later);
+  connect(instellingen, &InstellingenTab::positie_hersteld, this,
+          [this] { veilig("positie herstellen", [this] { overlay_->herplaats(); }); });
 }
 
 QFrame* PopupVenster::maak_voet(QWidget* ouder) {

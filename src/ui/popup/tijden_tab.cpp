@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/klok.h"
 #include "prayer/schedule.h"
+#include "prayer/bronnen.h"
 #include "ui/label.h"
 #include "ui/theme.h"
 
@@ -92,7 +93,7 @@ void TijdenTab::vul_tijden_tab() {
   lay->setSpacing(0);
 
   // The header: the mosque under "mawaqit" when one is named, else the city.
-  const std::string kop = (methode == "mawaqit" && !moskee_naam.empty()) ? moskee_naam : stad;
+  const std::string kop = (met_moskee(methode) && !moskee_naam.empty()) ? moskee_naam : stad;
   QLabel* kop_label = tekst_label(this, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
                                  theme::font(8), kleuren(C_GRIJS, C_BG2), "kop");
   kop_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
