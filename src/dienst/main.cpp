@@ -25,6 +25,7 @@
 #include "dienst/server.h"
 #include "dienst/zone.h"
 #include "plaatsen/plaatsen.h"
+#include "versie.h"
 #include "rooster/rooster.h"
 
 namespace net = boost::asio;
