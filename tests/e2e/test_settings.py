@@ -217,8 +217,12 @@ class InstellingenOpX11(unittest.TestCase):
             velden = p.invoervelden()
             self.assertEqual(len(velden), 4, velden)
             self.typ_in(s, p, velden[3], "Til")
-            wacht_tot(lambda: {query(v).get("q") for v in s.verzoeken() if v["path"] == "/api/v1/masaajid"}
-                      == {"T", "Ti", "Til"}, wat="one search per key")
+            # A search at every key release; one overtaken by the next key is ended, so it may
+            # never reach the service. The last one does, and nothing but the typed prefixes goes.
+            def zoektermen():
+                return [query(v).get("q") for v in s.verzoeken() if v["path"] == "/api/v1/masaajid"]
+            wacht_tot(lambda: "Til" in zoektermen(), wat="the search of the whole text")
+            self.assertLessEqual(set(zoektermen()), {"T", "Ti", "Til"})
             lx0, ly0, lx1, ly1 = p.moskee_lijst()
             rijhoogte = (ly1 - ly0) // 4
 
