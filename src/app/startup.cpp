@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
+#include "prayer/dagschema.h"
 #include "prayer/fetch.h"
 #include "prayer/prayer_service.h"
 #include "prayer/werkdraad.h"
@@ -44,7 +46,7 @@ int start_programma() {
   pas_dienst_instelling_toe(std::cerr);
 
   // The login autostart entry is rewritten at every start while the setting is on.
-  if (cfg_aan(cfg_kopie(), sleutel::AUTOSTART, AUTOSTART_STANDAARD)) {
+  if (lees(instelling::AUTOSTART)) {
     try {
       zet_autostart(true);
     } catch (const std::exception& e) {
@@ -61,7 +63,7 @@ int start_programma() {
     return 1;
   }
 
-  // Today's schedule, empty on failure: the reminder thread tries again. The
+  // Today's schedule, empty on failure: the schedule object tries again. The
   // service is asked over Qt Network, which needs an application object but
   // not the windows' one: a bare one lets the first exchange go out at once
   // instead of after the X connection and the platform plugin. It goes, with
@@ -69,12 +71,13 @@ int start_programma() {
   // application object at a time, and no Qt thread may run without one. The
   // times computed on the device need neither.
   const Datum datum = vandaag();
+  Tijden eerste;
   if (heeft_gebedsdienst()) {
     const auto kern = maak_kern_app();
-    tijden_publiceer(fetch_tijden(), datum);
+    eerste = fetch_tijden();
     stop_netwerk();
   } else {
-    tijden_publiceer(fetch_tijden(), datum);
+    eerste = fetch_tijden();
   }
 
   // Half a second before the window appears, so a desktop that starts many
@@ -82,8 +85,12 @@ int start_programma() {
   // fonts, the style) is done meanwhile; no window exists before it ends.
   const auto einde_pauze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   const auto app = maak_app();
-  // After each pass the reminder thread has the floating window refreshed.
-  start_herinneringen([] { update_overlay(); });
+  // From here on the schedule object alone decides when to fetch again; its
+  // fetches run on the schedule's worker. The reminders follow its changes.
+  Dagschema schema([](std::optional<Datum> d) { return fetch_tijden(d); },
+                   [](std::function<void()> taak) { schema_werker().geef("schema", std::move(taak)); });
+  schema.start(std::move(eerste), datum);
+  start_herinneringen(schema);
   bereid_overlay_voor();
   std::this_thread::sleep_until(einde_pauze);
 

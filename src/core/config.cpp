@@ -72,7 +72,7 @@ Json laad_config_uit(const fs::path& pad) {
 
 void laad_config() {
   Json c = laad_config_uit(CONFIG_FILE());
-  cfg_met([&](Json& cfg) { cfg = std::move(c); });
+  cfg_vervang(std::move(c));
 }
 
 // ---- saving --------------------------------------------------------------------
@@ -244,26 +244,30 @@ void schrijf_config(const fs::path& pad, const Json& c) {
   schrijf_atomair(pad, schrijf_json(c));
 }
 
-void sla_config_op() {
-  // Copied under one hold; the caller must not hold cfg_mutex() itself.
-  schrijf_config(CONFIG_FILE(), cfg_kopie());
+void sla_config_op() { schrijf_config(CONFIG_FILE(), cfg_kopie()); }
+
+void Wijziging::zet(const TekstInstelling& i, const std::string& waarde) { record_[i.key] = waarde; }
+
+void Wijziging::zet(const GetalInstelling& i, double waarde) {
+  if (!(waarde >= i.min && waarde <= i.max))
+    throw BuitenBereik(std::string(i.key) + " ligt buiten het bereik");
+  record_[i.key] = waarde;
 }
 
-void wijzig_config(const std::function<void(Json&)>& wijzig) {
+void Wijziging::zet(const GeheelInstelling& i, long long waarde) { record_[i.key] = waarde; }
+
+void Wijziging::zet(const AanInstelling& i, bool waarde) { record_[i.key] = waarde; }
+
+void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig) {
   const fs::path pad = CONFIG_FILE();
-  // The hold lasts through the write: the reminder thread, which fetches with
-  // these settings, waits for the outcome instead of using values that may
-  // be taken back.
-  cfg_met([&](Json& c) {
-    Json voor = c;
-    try {
-      wijzig(c);
-      schrijf_config(pad, c);
-    } catch (...) {
-      c = std::move(voor);
-      throw;
-    }
-  });
+  // The hold lasts through the write: a reader on another thread waits for
+  // the outcome instead of using values that may be taken back.
+  cfg_transactie(
+      [&wijzig](Json& c) {
+        Wijziging w(c);
+        wijzig(w);
+      },
+      [&pad](const Json& c) { schrijf_config(pad, c); });
 }
 
 }  // namespace tervalo

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "core/fouttekst.h"
@@ -15,15 +16,37 @@ namespace tervalo {
 void laad_config();
 // Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
 // it, then rename). Throws SchrijfFout (a std::runtime_error) on failure;
-// the previous file then stays as it was. Copies cfg under cfg_mutex(), so the
-// caller must not hold that mutex itself.
+// the previous file then stays as it was.
 void sla_config_op();
-// Changes cfg with `wijzig` and writes it to CONFIG_FILE, both under one hold
-// of cfg's mutex, so that no other thread sees a change that is not on disk.
-// When the write fails, cfg is put back as it was before the change and the
-// error is thrown on: memory and disk agree. For the handlers on the GUI
-// thread, which must not hold the mutex themselves.
-void wijzig_config(const std::function<void(Json&)>& wijzig);
+
+// The typed changes of one write: each sets a declared setting; a number
+// outside its declared range throws BuitenBereik and the whole write is undone.
+class Wijziging {
+ public:
+  explicit Wijziging(Json& record) : record_(record) {}
+  void zet(const TekstInstelling& i, const std::string& waarde);
+  void zet(const GetalInstelling& i, double waarde);
+  void zet(const GeheelInstelling& i, long long waarde);
+  void zet(const AanInstelling& i, bool waarde);
+  // The declared default, in the form the file holds it.
+  template <class I>
+  void herstel(const I& i) {
+    record_[i.key] = standaard_waarde(i);
+  }
+
+ private:
+  Json& record_;
+};
+
+struct BuitenBereik : std::out_of_range {
+  using std::out_of_range::out_of_range;
+};
+
+// The one write path of the settings: changes cfg with `wijzig` and writes it
+// to CONFIG_FILE, under one hold of cfg, so that no other thread sees a change
+// that is not on disk. When the write fails, cfg is put back as it was before
+// the change and the error is thrown on: memory and disk agree.
+void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig);
 
 // The same on an explicit record and path (used by the two above and tests).
 Json laad_config_uit(const std::filesystem::path& pad);

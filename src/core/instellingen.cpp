@@ -9,22 +9,33 @@
 
 namespace tervalo {
 
+Json standaard_waarde(const TekstInstelling& i) { return i.standaard; }
+Json standaard_waarde(const GetalInstelling& i) {
+  const double d = i.standaard;
+  if (d == static_cast<double>(static_cast<long long>(d))) return static_cast<long long>(d);
+  return d;
+}
+Json standaard_waarde(const GeheelInstelling& i) { return i.standaard; }
+Json standaard_waarde(const AanInstelling& i) { return i.standaard; }
+
 const Json& DEFAULT_CONFIG() {
   static const Json d = [] {
     Json c = Json::object();
-    c[sleutel::STAD] = "Tilburg";
-    c[sleutel::LAT] = 51.5555;
-    c[sleutel::LNG] = 5.0913;
-    c[sleutel::METHODE] = "zarvo";
-    c[sleutel::MOSKEE] = "";
-    c[sleutel::MOSKEE_NAAM] = "";
-    c[sleutel::JUMMAH] = "";
-    c[sleutel::NOTIFY_MIN] = NOTIFY_MIN_STANDAARD;
-    c[sleutel::FAJR_ANGLE] = FAJR_ANGLE_STANDAARD;
-    c[sleutel::ISHA_ANGLE] = ISHA_ANGLE_STANDAARD;
-    c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
-    c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
-    c[sleutel::AUTOSTART] = AUTOSTART_STANDAARD;
+    const auto zet = [&c](const auto& i) { c[i.key] = standaard_waarde(i); };
+    using namespace instelling;
+    zet(STAD);
+    zet(LAT);
+    zet(LNG);
+    zet(METHODE);
+    zet(MOSKEE);
+    zet(MOSKEE_NAAM);
+    zet(JUMMAH);
+    zet(NOTIFY_MIN);
+    zet(FAJR_ANGLE);
+    zet(ISHA_ANGLE);
+    zet(POSITIE_X);
+    zet(POSITIE_Y);
+    zet(AUTOSTART);
     return c;
   }();
   return d;
@@ -114,5 +125,10 @@ bool cfg_aan(const Json& c, const std::string& key, bool fallback) {
   if (!v) return fallback;
   return is_aan(*v);
 }
+
+std::string lees(const Json& c, const TekstInstelling& i) { return cfg_tekst(c, i.key, i.standaard); }
+double lees(const Json& c, const GetalInstelling& i) { return cfg_getal(c, i.key, i.standaard); }
+long long lees(const Json& c, const GeheelInstelling& i) { return cfg_geheel(c, i.key, i.standaard); }
+bool lees(const Json& c, const AanInstelling& i) { return cfg_aan(c, i.key, i.standaard); }
 
 }  // namespace tervalo

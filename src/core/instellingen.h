@@ -3,6 +3,7 @@
 // typed readers over the untyped record. cfg itself stays an insertion-ordered
 // JSON object, so a hand-edited file's extra keys and odd values are written
 // back unchanged; the program reads its settings only through these readers.
+#include <limits>
 #include <string>
 
 #include "core/state.h"
@@ -29,15 +30,50 @@ inline constexpr const char* AUTOSTART = "autostart";
 inline constexpr const char* DIENST = "dienst";
 }  // namespace sleutel
 
-// Defaults that readers need on their own (DEFAULT_CONFIG holds them all).
-inline constexpr int FAJR_ANGLE_STANDAARD = 9;
-inline constexpr int ISHA_ANGLE_STANDAARD = 12;
-inline constexpr int NOTIFY_MIN_STANDAARD = 15;
-inline constexpr int POSITIE_STANDAARD = -1;  // -1: the default place
-inline constexpr bool AUTOSTART_STANDAARD = true;
+// Every setting declared once: key, type, default, and for a number the
+// range a write must keep. Readers of another JSON type than the declared one
+// get the default; writes go through Wijziging (core/config.h), typed.
+struct TekstInstelling {
+  const char* key;
+  const char* standaard;
+};
+struct GetalInstelling {
+  const char* key;
+  double standaard;  // written as a whole number when it is one
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+};
+struct GeheelInstelling {
+  const char* key;
+  long long standaard;
+};
+struct AanInstelling {
+  const char* key;
+  bool standaard;
+};
 
-// The thirteen settings with their defaults, in the file's order.
-const Json& DEFAULT_CONFIG();
+namespace instelling {
+inline constexpr TekstInstelling STAD{sleutel::STAD, "Tilburg"};
+inline constexpr GetalInstelling LAT{sleutel::LAT, 51.5555, -90, 90};
+inline constexpr GetalInstelling LNG{sleutel::LNG, 5.0913, -180, 180};
+inline constexpr TekstInstelling METHODE{sleutel::METHODE, "zarvo"};
+inline constexpr TekstInstelling MOSKEE{sleutel::MOSKEE, ""};
+inline constexpr TekstInstelling MOSKEE_NAAM{sleutel::MOSKEE_NAAM, ""};
+inline constexpr TekstInstelling JUMMAH{sleutel::JUMMAH, ""};
+inline constexpr GetalInstelling NOTIFY_MIN{sleutel::NOTIFY_MIN, 15};
+inline constexpr GetalInstelling FAJR_ANGLE{sleutel::FAJR_ANGLE, 9};
+inline constexpr GetalInstelling ISHA_ANGLE{sleutel::ISHA_ANGLE, 12};
+inline constexpr GeheelInstelling POSITIE_X{sleutel::POSITIE_X, -1};  // -1: the default place
+inline constexpr GeheelInstelling POSITIE_Y{sleutel::POSITIE_Y, -1};
+inline constexpr AanInstelling AUTOSTART{sleutel::AUTOSTART, true};
+}  // namespace instelling
+
+// The declared default in the form the file holds it: a number that is whole
+// as a JSON integer.
+Json standaard_waarde(const TekstInstelling& i);
+Json standaard_waarde(const GetalInstelling& i);
+Json standaard_waarde(const GeheelInstelling& i);
+Json standaard_waarde(const AanInstelling& i);
 
 // "Counts as on/set": false, null, 0, "", [] and {} are off; everything else on.
 bool is_aan(const Json& v);
@@ -54,5 +90,19 @@ double cfg_getal(const Json& c, const std::string& key, double fallback);
 std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback = "");
 // cfg_aan: is_aan of the value; a missing key gives the fall-back.
 bool cfg_aan(const Json& c, const std::string& key, bool fallback);
+
+// The typed readers of a declared setting in record `c`, its default the fall-back.
+std::string lees(const Json& c, const TekstInstelling& i);
+double lees(const Json& c, const GetalInstelling& i);
+long long lees(const Json& c, const GeheelInstelling& i);
+bool lees(const Json& c, const AanInstelling& i);
+// The same on the program's record, under one hold of it.
+template <class I>
+auto lees(const I& i) {
+  return cfg_met([&i](const Json& c) { return lees(c, i); });
+}
+
+// The thirteen settings with their defaults, in the file's order.
+const Json& DEFAULT_CONFIG();
 
 }  // namespace tervalo

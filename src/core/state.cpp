@@ -64,17 +64,31 @@ void zet_base_dir(const std::filesystem::path& dir) {
   g_base_override = dir;
 }
 
+namespace detail {
 std::mutex& cfg_mutex() { return g_cfg_mutex; }
-Json& cfg_onbewaakt() { return g_cfg; }
+const Json& cfg_record() { return g_cfg; }
+}  // namespace detail
 
 Json cfg_kopie() {
   std::lock_guard<std::mutex> hold(g_cfg_mutex);
   return g_cfg;
 }
 
-void cfg_zet(const std::string& key, const Json& value) {
+void cfg_vervang(Json record) {
   std::lock_guard<std::mutex> hold(g_cfg_mutex);
-  g_cfg[key] = value;
+  g_cfg.swap(record);
+}
+
+void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void(const Json&)>& bewaar) {
+  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+  Json voor = g_cfg;
+  try {
+    wijzig(g_cfg);
+    bewaar(g_cfg);
+  } catch (...) {
+    g_cfg = std::move(voor);
+    throw;
+  }
 }
 
 TijdenPtr tijden_nu() {

@@ -1,8 +1,9 @@
 #pragma once
 // Program-wide state shared by the GUI thread, the reminder thread and the
 // settings' workers. Every piece has one owner and one rule for sharing:
-//  - cfg: one mutex; changed on the GUI thread only; other threads copy what
-//    they need under one hold (cfg_kopie / cfg_met).
+//  - cfg: one mutex; changed only through cfg_transactie (the configuration
+//    file's write path, on the GUI thread) and cfg_vervang (loading); readers
+//    copy what they need under one hold (cfg_kopie / cfg_met).
 //  - tijden: an immutable map, published by one atomic swap; readers take one
 //    snapshot per piece of work (tijden_nu).
 //  - notif_verstuurd: its own mutex; never held while a notification is sent.
@@ -41,21 +42,32 @@ std::filesystem::path CONFIG_FILE();
 // Tests point the program directory elsewhere; an empty path restores the default.
 void zet_base_dir(const std::filesystem::path& dir);
 
-// ---- cfg -------------------------------------------------------------------
-std::mutex& cfg_mutex();
-Json& cfg_onbewaakt();  // the record itself; hold cfg_mutex() or be the GUI thread reading
-
+// ---- cfg ----------------------------------------------------------------------
 // Copy of the whole record under one hold (any thread).
 Json cfg_kopie();
-// Runs f(cfg) under one hold and returns its result (reads on other threads,
-// and every change on the GUI thread, a save's several changes in one call).
+// Runs f(record) under one hold and returns its result: several readings
+// that must agree, on any thread.
 template <class F>
-auto cfg_met(F&& f) -> decltype(f(std::declval<Json&>())) {
-  std::lock_guard<std::mutex> hold(cfg_mutex());
-  return f(cfg_onbewaakt());
+auto cfg_met(F&& f);
+// Replaces the whole record: the file just read (laad_config), tests.
+void cfg_vervang(Json record);
+// Changes the record with `wijzig` and hands the result to `bewaar`, both
+// under one hold, so that no other thread sees a change that is not kept;
+// when either throws, the record is put back as it was and the error thrown
+// on. The configuration file's one write path (wijzig_instellingen) is built
+// on it; nothing else changes the record.
+void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void(const Json&)>& bewaar);
+
+namespace detail {
+std::mutex& cfg_mutex();
+const Json& cfg_record();  // hold cfg_mutex()
+}  // namespace detail
+
+template <class F>
+auto cfg_met(F&& f) {
+  std::lock_guard<std::mutex> hold(detail::cfg_mutex());
+  return f(detail::cfg_record());
 }
-// Sets one key under the mutex.
-void cfg_zet(const std::string& key, const Json& value);
 
 // ---- tijden ----------------------------------------------------------------
 // prayer key -> time text (HH:MM as the service gave it)

@@ -148,9 +148,9 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
   Json instellingen = Json::object();
   instellingen[sleutel::METHODE] = std::string(*bron);
   if (custom) {
-    const auto fajr = hoek(v, "fajr_angle", FAJR_ANGLE_STANDAARD);
+    const auto fajr = hoek(v, "fajr_angle", instelling::FAJR_ANGLE.standaard);
     if (const auto* f = std::get_if<std::string>(&fajr)) return mislukt(400, *f, E);
-    const auto isha = hoek(v, "isha_angle", ISHA_ANGLE_STANDAARD);
+    const auto isha = hoek(v, "isha_angle", instelling::ISHA_ANGLE.standaard);
     if (const auto* f = std::get_if<std::string>(&isha)) return mislukt(400, *f, E);
     instellingen[sleutel::FAJR_ANGLE] = std::get<double>(fajr);
     instellingen[sleutel::ISHA_ANGLE] = std::get<double>(isha);

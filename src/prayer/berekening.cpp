@@ -259,8 +259,8 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen) {
   if (bron == nullptr || !bron->berekend) return std::nullopt;
   BronParameters b;
   if (bron->hoeken) {
-    b.fajr_hoek = lees_hoek(instellingen, sleutel::FAJR_ANGLE, FAJR_ANGLE_STANDAARD);
-    b.isha_hoek = lees_hoek(instellingen, sleutel::ISHA_ANGLE, ISHA_ANGLE_STANDAARD);
+    b.fajr_hoek = lees_hoek(instellingen, sleutel::FAJR_ANGLE, instelling::FAJR_ANGLE.standaard);
+    b.isha_hoek = lees_hoek(instellingen, sleutel::ISHA_ANGLE, instelling::ISHA_ANGLE.standaard);
   } else {
     b.fajr_hoek = bron->fajr_hoek;
     b.isha_hoek = bron->isha_hoek;

@@ -134,7 +134,7 @@ std::optional<std::string> dienst_oorsprong(std::string_view waarde, std::string
 }
 
 void pas_dienst_instelling_toe(std::ostream& fout) {
-  const Json waarde = cfg_met([](Json& c) {
+  const Json waarde = cfg_met([](const Json& c) {
     auto it = c.is_object() ? c.find(sleutel::DIENST) : c.end();
     return it != c.end() ? *it : Json();
   });
@@ -159,7 +159,7 @@ bool heeft_gebedsdienst() { return !gebedsdienst().basis.empty(); }
 std::optional<std::string> query_waarde(const Json& v) { return als_tekst(v); }
 
 Tijden fetch_tijden(std::optional<Datum> datum) {
-  Json instellingen = cfg_met([](Json& c) {
+  Json instellingen = cfg_met([](const Json& c) {
     Json kopie = Json::object();
     if (!c.is_object()) return kopie;
     for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG, sleutel::MOSKEE, sleutel::FAJR_ANGLE,
@@ -194,8 +194,8 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     if (m != instellingen.end() && is_aan(*m)) voeg_toe(q, "mosque", *m);
   }
   if (custom) {
-    voeg_toe(q, "fajr_angle", instellingen.contains(sleutel::FAJR_ANGLE) ? instellingen[sleutel::FAJR_ANGLE] : Json(FAJR_ANGLE_STANDAARD));
-    voeg_toe(q, "isha_angle", instellingen.contains(sleutel::ISHA_ANGLE) ? instellingen[sleutel::ISHA_ANGLE] : Json(ISHA_ANGLE_STANDAARD));
+    voeg_toe(q, "fajr_angle", instellingen.contains(sleutel::FAJR_ANGLE) ? instellingen[sleutel::FAJR_ANGLE] : standaard_waarde(instelling::FAJR_ANGLE));
+    voeg_toe(q, "isha_angle", instellingen.contains(sleutel::ISHA_ANGLE) ? instellingen[sleutel::ISHA_ANGLE] : standaard_waarde(instelling::ISHA_ANGLE));
   }
 
   // On connections of its own: the schedule never waits behind searches.

@@ -98,7 +98,7 @@ std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tij
 std::optional<VolgendGebed> volgend_gebed() {
   const Moment nu = nu_lokaal();
   const TijdenPtr tijden = tijden_nu();
-  const std::string jummah = cfg_met([](Json& c) { return cfg_tekst(c, sleutel::JUMMAH); });
+  const std::string jummah = lees(instelling::JUMMAH);
   return volgend_gebed_op(nu, *tijden, jummah);
 }
 

@@ -14,23 +14,8 @@
 namespace tervalo {
 namespace {
 
-// Posts the floating window's refresh to the GUI thread. The task runs there:
-// nothing it throws may unwind into the event loop.
-void post_verversing(const GuiTaak& ververs) {
-  if (!ververs) return;
-  post_naar_gui([ververs] {
-    try {
-      ververs();
-    } catch (const std::exception& e) {
-      std::cerr << "tervalo-widget: verversen mislukt: " << e.what() << '\n';
-    } catch (...) {
-      std::cerr << "tervalo-widget: verversen mislukt\n";
-    }
-  });
-}
-
 Json notify_min_setting() {
-  return cfg_met([](Json& c) -> Json {
+  return cfg_met([](const Json& c) -> Json {
     if (!c.is_object()) return nullptr;
     auto it = c.find(sleutel::NOTIFY_MIN);
     return it == c.end() ? Json(nullptr) : *it;
@@ -84,8 +69,8 @@ double notify_min_van(const Json& waarde) {
   // The program's one reader of numeric settings decides what counts as a number.
   Json record = Json::object();
   record[sleutel::NOTIFY_MIN] = waarde;
-  const double min = cfg_getal(record, sleutel::NOTIFY_MIN, NOTIFY_MIN_STANDAARD);
-  return std::isnan(min) ? NOTIFY_MIN_STANDAARD : min;
+  const double min = lees(record, instelling::NOTIFY_MIN);
+  return std::isnan(min) ? instelling::NOTIFY_MIN.standaard : min;
 }
 
 Kiezer willekeurige_kiezer() {
@@ -141,34 +126,13 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
 
 void herinnering_pass(HerinneringThread& thread) {
   const Datum vandaag_ = vandaag();
-  const bool nieuwe_dag = vandaag_ != thread.laatste_datum;
-  // A schedule that is missing (no network at login) or left from an earlier
-  // day (a failed fetch after waking from suspend) is fetched again at every
-  // pass until one arrives.
-  const auto datum_tijden = tijden_datum();
-  const bool verouderd = tijden_nu()->empty() || !datum_tijden || *datum_tijden < vandaag_;
-  if (nieuwe_dag || verouderd) {
-    Tijden nieuw;
-    try {
-      if (thread.haal_tijden) nieuw = thread.haal_tijden(vandaag_);
-    } catch (const std::exception& e) {
-      std::cerr << "tervalo-widget: gebedstijden niet opgehaald: " << e.what() << '\n';
-      nieuw.clear();
-    } catch (...) {
-      nieuw.clear();
-    }
-    if (!nieuw.empty()) tijden_publiceer(std::move(nieuw), vandaag_);
-  }
-  if (nieuwe_dag) {
+  if (vandaag_ != thread.laatste_datum) {
     notif_verstuurd_leeg();
     thread.laatste_datum = vandaag_;
   }
-
   const Moment nu = nu_lokaal();
   const TijdenPtr tijden = tijden_nu();
   verstuur_herinneringen(nu, vandaag_, *tijden, notify_min_setting(), thread.stuur, thread.kies);
-
-  post_verversing(thread.ververs);
 }
 
 }  // namespace tervalo

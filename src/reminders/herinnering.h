@@ -29,8 +29,6 @@ double notify_min_van(const Json& waarde);
 using Zender = std::function<void(const std::string& titel, const std::string& bericht)>;
 // A uniformly random index in [0, n), n > 0.
 using Kiezer = std::function<std::size_t(std::size_t n)>;
-// Fetches the schedule of a date; empty on failure.
-using TijdenHaler = std::function<Tijden(const Datum& datum)>;
 
 // A chooser on its own std::mt19937 seeded from std::random_device.
 Kiezer willekeurige_kiezer();
@@ -45,22 +43,16 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
 
 // What the reminder thread keeps between passes, and what it calls.
 struct HerinneringThread {
-  Datum laatste_datum;      // local date of the previous pass
-  TijdenHaler haal_tijden;  // fetch_tijden(datum) in the program
-  Zender stuur;             // notif in the program
-  Kiezer kies;              // willekeurige_kiezer() in the program
-  GuiTaak ververs;          // the floating window's refresh (update_overlay) in the program
+  Datum laatste_datum;  // local date of the previous pass
+  Zender stuur;         // notif in the program
+  Kiezer kies;          // willekeurige_kiezer() in the program
 };
 
-// One whole pass at the clock's current time (nu_lokaal): at a new date, and
-// at every pass while tijden is empty or was fetched for an earlier date, fetch
-// today's schedule (published only when not empty; an exception from the
-// fetch counts as empty); at a new date also empty notif_verstuurd and take
-// the date as the last one whatever the fetch gave; then send what is due on one snapshot of
-// tijden with notify_min read afresh under one hold of cfg; then post
-// `ververs` to the GUI thread (post_naar_gui: dropped while no floating window
-// exists; nothing is posted when `ververs` is empty). What the refresh throws
-// is reported on stderr on the GUI thread and goes no further.
+// One whole pass at the clock's current time (nu_lokaal): at a new date,
+// notif_verstuurd is emptied and the date taken as the last one; then what is
+// due is sent on one snapshot of tijden (the day's schedule, kept by the
+// schedule object, prayer/dagschema.h), with notify_min read afresh under one
+// hold of cfg. The pass never fetches.
 void herinnering_pass(HerinneringThread& thread);
 
 }  // namespace tervalo

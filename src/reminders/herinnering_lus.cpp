@@ -3,28 +3,27 @@
 
 #include <pthread.h>
 
+#include <QObject>
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 
-#include "prayer/fetch.h"
-#include "prayer/prayer_service.h"
+#include "prayer/dagschema.h"
 #include "reminders/herinnering.h"
 
 namespace tervalo {
 namespace {
 
-// The thread, its pause and what ends both.
+// The thread and its pause, and what ends or shortens it.
 struct Draad {
   std::mutex mutex;
   std::condition_variable wekker;
   bool stoppen = false;
-  std::shared_ptr<Afbreker> afbreker = std::make_shared<Afbreker>();
+  bool gewekt = false;
   std::thread draad;
 };
 
@@ -35,21 +34,9 @@ Draad& draad() {
 
 }  // namespace
 
-void loop(GuiTaak ververs) {
+void loop() {
   Draad& d = draad();
-  std::shared_ptr<Afbreker> afbreker;
-  {
-    std::lock_guard<std::mutex> hold(d.mutex);
-    afbreker = d.afbreker;
-  }
-  const AfbreekBereik bereik(afbreker);
-  HerinneringThread thread{
-      vandaag(),  // start-up has just fetched today's schedule
-      [](const Datum& datum) { return fetch_tijden(datum); },
-      notif,
-      willekeurige_kiezer(),
-      std::move(ververs),
-  };
+  HerinneringThread thread{vandaag(), notif, willekeurige_kiezer()};
   for (;;) {
     try {
       herinnering_pass(thread);
@@ -59,20 +46,30 @@ void loop(GuiTaak ververs) {
       std::cerr << "tervalo-widget: herinneringen: onbekende fout\n";
     }
     std::unique_lock<std::mutex> hold(d.mutex);
-    if (d.wekker.wait_for(hold, std::chrono::seconds(30), [&d] { return d.stoppen; })) return;
+    d.wekker.wait_for(hold, std::chrono::seconds(30), [&d] { return d.stoppen || d.gewekt; });
+    if (d.stoppen) return;
+    d.gewekt = false;
   }
 }
 
-void start_herinneringen(GuiTaak ververs) {
+void volg_dagschema(Dagschema& schema) {
+  QObject::connect(&schema, &Dagschema::gewijzigd, &schema, [](Dagschema::Aanleiding waarom) {
+    if (waarom == Dagschema::Aanleiding::opslaan) notif_verstuurd_leeg();
+    wek_herinneringen();
+  });
+}
+
+void start_herinneringen(Dagschema& schema) {
+  volg_dagschema(schema);
   Draad& d = draad();
   std::lock_guard<std::mutex> hold(d.mutex);
   if (d.draad.joinable()) return;
   d.stoppen = false;
-  d.afbreker = std::make_shared<Afbreker>();
+  d.gewekt = false;
   try {
-    d.draad = std::thread([ververs = std::move(ververs)]() mutable {
+    d.draad = std::thread([] {
       try {
-        loop(std::move(ververs));
+        loop();
       } catch (...) {
         // loop() catches per pass; this only guards its set-up
         std::cerr << "tervalo-widget: herinneringen gestopt\n";
@@ -84,18 +81,24 @@ void start_herinneringen(GuiTaak ververs) {
   }
 }
 
+void wek_herinneringen() {
+  Draad& d = draad();
+  {
+    std::lock_guard<std::mutex> hold(d.mutex);
+    d.gewekt = true;
+  }
+  d.wekker.notify_all();
+}
+
 void stop_herinneringen() {
   Draad& d = draad();
   std::thread t;
-  std::shared_ptr<Afbreker> afbreker;
   {
     std::lock_guard<std::mutex> hold(d.mutex);
     d.stoppen = true;
     t = std::move(d.draad);
-    afbreker = d.afbreker;
   }
   d.wekker.notify_all();
-  if (afbreker) afbreker->breek_af();
   if (t.joinable()) t.join();
 }
 

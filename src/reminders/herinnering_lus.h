@@ -1,18 +1,26 @@
 #pragma once
-// The reminder thread: a pass at once, then one every 30 seconds, until it is stopped.
+// The reminder thread: a pass at once, then one every 30 seconds and at every
+// change of the day's schedule, until it is stopped.
 #include "core/state.h"
 
 namespace tervalo {
 
-// The reminder thread's body: a pass at once, then one every 30 seconds;
-// after each pass `ververs` (the floating window's refresh) is posted to the
-// GUI thread. Returns once stop_herinneringen has been called.
-void loop(GuiTaak ververs);
-// Starts loop(ververs) on a thread of its own, "tervalo-wekker".
-void start_herinneringen(GuiTaak ververs);
-// Ends the reminder thread: its pause ends at once, an exchange under way is
-// ended (Afbreker), and the call returns once the thread has ended. Nothing
-// when it does not run.
+class Dagschema;
+
+// The reminder thread's body: a pass at once, then one every 30 seconds or
+// sooner when woken (wek_herinneringen). Returns once stop_herinneringen has
+// been called.
+void loop();
+// Starts loop() on a thread of its own, "tervalo-wekker", following `schema`
+// (volg_dagschema).
+void start_herinneringen(Dagschema& schema);
+// The reminders follow `schema`: at every change a pass at once, and after a
+// save the reminders of the day that are still due are sent again.
+void volg_dagschema(Dagschema& schema);
+// A pass now rather than at the end of the pause (any thread).
+void wek_herinneringen();
+// Ends the reminder thread: its pause ends at once, and the call returns once
+// the thread has ended. Nothing when it does not run.
 void stop_herinneringen();
 
 }  // namespace tervalo

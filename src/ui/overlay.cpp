@@ -17,9 +17,8 @@
 #include "core/config.h"
 #include "core/klok.h"
 #include "core/state.h"
-#include "prayer/prayer_service.h"
+#include "prayer/dagschema.h"
 #include "prayer/schedule.h"
-#include "prayer/werkdraad.h"
 #include "ui/plaatsing.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
@@ -37,9 +36,8 @@ constexpr int KLIK_MS = 10;
 const char* const IDLE_TEKST = "  Tervalo  ";
 
 std::pair<long long, long long> opgeslagen_positie() {
-  return cfg_met([](Json& c) {
-    return std::pair<long long, long long>(cfg_geheel(c, sleutel::POSITIE_X, POSITIE_STANDAARD),
-                                           cfg_geheel(c, sleutel::POSITIE_Y, POSITIE_STANDAARD));
+  return cfg_met([](const Json& c) {
+    return std::pair<long long, long long>(lees(c, instelling::POSITIE_X), lees(c, instelling::POSITIE_Y));
   });
 }
 
@@ -121,6 +119,11 @@ OverlayVenster::OverlayVenster()
           qOverload<>(&QTimer::start));
 
   installeer_poster();
+
+  // The text follows every change of the day's schedule.
+  if (Dagschema* schema = dagschema())
+    connect(schema, &Dagschema::gewijzigd, this,
+            [this] { veilig("de verversing van het zwevende venster", [this] { update_overlay(); }); });
 }
 
 OverlayVenster::~OverlayVenster() {
@@ -219,18 +222,8 @@ void OverlayVenster::overlay_tick() {
     // stopped (or the clock set forward), and the day's schedule may be stale.
     const double nu = wandklok_sec();
     if (laatste_tick_ > 0.0 && nu - laatste_tick_ > PAUZE_SEC) {
-      // On the schedule's worker: the GUI thread never waits for the network.
-      // The window is refreshed when the answer is in.
-      schema_werker().geef("pauze", [] {
-        try {
-          Tijden nieuw = fetch_tijden();
-          if (nieuw.empty()) return;  // the schedule in force stays
-          tijden_publiceer(std::move(nieuw));
-          post_naar_gui([] { tervalo::update_overlay(); });
-        } catch (...) {
-          // the schedule in force stays
-        }
-      });
+      // Fetched again off the GUI thread; the window follows the schedule's change.
+      if (Dagschema* schema = dagschema()) schema->na_pauze();
     }
     laatste_tick_ = nu;
     update_overlay();
@@ -288,9 +281,9 @@ void OverlayVenster::drag_release(QMouseEvent* e) {
     // Through the one write path: when the file cannot be written, cfg keeps
     // the position it had (memory and disk agree) and the window stays where
     // it was dropped until the next start.
-    wijzig_config([nx, ny](Json& c) {
-      c[sleutel::POSITIE_X] = nx;
-      c[sleutel::POSITIE_Y] = ny;
+    wijzig_instellingen([nx, ny](Wijziging& w) {
+      w.zet(instelling::POSITIE_X, nx);
+      w.zet(instelling::POSITIE_Y, ny);
     });
   } else {
     // A press and release within the threshold is a click.
@@ -324,12 +317,6 @@ void OverlayVenster::sluit_popup() {
     popup->deleteLater();
   } catch (...) {
   }
-}
-
-void update_overlay() {
-  // The toolkit knows its windows: there is at most one floating window.
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* venster = qobject_cast<OverlayVenster*>(w)) venster->update_overlay();
 }
 
 void bereid_overlay_voor() {

@@ -96,10 +96,6 @@ class OverlayVenster : public QWidget {
   double laatste_tick_ = 0.0;  // wall clock of the previous tick; 0: none yet
 };
 
-// Refreshes the floating window's text when one exists; nothing otherwise.
-// The reminder thread posts this after each pass.
-void update_overlay();
-
 // Loads what the floating window will need (fonts, style) without making a
 // window; on the existing QApplication.
 void bereid_overlay_voor();

@@ -107,7 +107,9 @@ TEST_F(Eindpunten, DayObjectHasTheDateThenTheSixKeysInOrder) {
   EXPECT_EQ(sleutels, (std::vector<std::string>{"date", "fajr", "sunrise", "dhuhr", "asr",
                                                 "maghrib", "isha"}));
   for (const auto& [k, v] : d.items()) {
-    if (k != "date") EXPECT_TRUE(v.is_string() && v.get<std::string>().size() == 5) << k;
+    if (k != "date") {
+      EXPECT_TRUE(v.is_string() && v.get<std::string>().size() == 5) << k;
+    }
   }
 }
 

@@ -175,7 +175,9 @@ TEST_F(Verbindingen, EachBadRequestGetsItsStatusAndTheServiceGoesOn) {
     if (g.status.empty()) k.sluit_schrijven();
     const std::string a = k.lees_tot("}");
     EXPECT_EQ(status_regel(a), g.status) << g.wat;
-    if (g.status.rfind("HTTP/1.1 4", 0) == 0) EXPECT_NE(a.find("\"success\":false"), std::string::npos) << g.wat;
+    if (g.status.rfind("HTTP/1.1 4", 0) == 0) {
+      EXPECT_NE(a.find("\"success\":false"), std::string::npos) << g.wat;
+    }
   }
   Klant k(poort());
   k.stuur(GOED);

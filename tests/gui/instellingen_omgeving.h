@@ -20,18 +20,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "../unit/cfg_hulp.h"
 #include "../unit/standin.h"
 #include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
+#include "prayer/dagschema.h"
 #include "prayer/geocoder.h"
 #include "prayer/prayer_service.h"
+#include "prayer/werkdraad.h"
+#include "reminders/herinnering_lus.h"
 #include "ui/popup/instellingen_tab.h"
 #include "ui/popup/methode_sectie.h"
 #include "ui/qt_app.h"
@@ -81,7 +86,7 @@ class Omgeving {
       return tervalo::moment_op(
           tervalo::Datum{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{17}}, 10, 0);
     });
-    tervalo::cfg_met([](tervalo::Json& c) { c = tervalo::DEFAULT_CONFIG(); });
+    tervalo::cfg_bewerk([](tervalo::Json& c) { c = tervalo::DEFAULT_CONFIG(); });
     tervalo::tijden_publiceer({});
     tervalo::notif_verstuurd_leeg();
     // Where the floating window would take them: on the GUI thread, counted
@@ -95,6 +100,11 @@ class Omgeving {
           },
           Qt::QueuedConnection);
     });
+    // The day's schedule as the program has it: fetches on the schedule's worker.
+    schema_ = std::make_unique<tervalo::Dagschema>(
+        [](std::optional<tervalo::Datum> d) { return tervalo::fetch_tijden(d); },
+        [](std::function<void()> taak) { tervalo::schema_werker().geef("schema", std::move(taak)); });
+    tervalo::volg_dagschema(*schema_);
     if (met_standin) {
       standin_ = std::make_unique<tervalo::test::Standin>();
       richt_op(standin_->base_url(), standin_->ca_path().string());
@@ -106,6 +116,7 @@ class Omgeving {
   ~Omgeving() {
     tervalo::zet_gui_poster({});
     delete frame_;
+    schema_.reset();
     tervalo::zet_base_dir({});
     tervalo::zet_klok({});
     ::setenv("HOME", TIJDELIJK_HOME.c_str(), 1);
@@ -170,6 +181,7 @@ class Omgeving {
   QTemporaryDir tmp_;
   fs::path root_;
   std::unique_ptr<tervalo::test::Standin> standin_;
+  std::unique_ptr<tervalo::Dagschema> schema_;
   QObject ontvanger_;
   int aangekomen_ = 0;
   tervalo::InstellingenTab* frame_ = nullptr;

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "../unit/cfg_hulp.h"
 #include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
@@ -39,7 +40,7 @@ inline void zet_nu(tervalo::Moment m) {
 
 // Default settings with the given text settings over them.
 inline void zet_cfg(const std::map<std::string, tervalo::Json>& waarden = {}) {
-  tervalo::cfg_met([&](tervalo::Json& c) {
+  tervalo::cfg_bewerk([&](tervalo::Json& c) {
     c = tervalo::DEFAULT_CONFIG();
     for (const auto& [k, v] : waarden) c[k] = v;
     return 0;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "../unit/cfg_hulp.h"
 #include "core/state.h"
 #include "core/autostart.h"
 #include "core/config.h"
@@ -85,7 +86,7 @@ void TestInstellingenTab::opbouw_toont_cfg() {
   QFETCH(QString, lat_json);
   QFETCH(QString, lat_tekst);
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([&](Json& c) {
+  tervalo::cfg_bewerk([&](Json& c) {
     c["lat"] = Json::parse(lat_json.toStdString());
     c["stad"] = "Den Haag";
     c["autostart"] = true;  // the check button follows the file, not this
@@ -106,7 +107,7 @@ void TestInstellingenTab::opbouw_toont_cfg() {
 // shows as typed.
 void TestInstellingenTab::labels_tonen_platte_tekst() {
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee_naam"] = "<b>Vet</b>";
   });
@@ -186,7 +187,7 @@ void TestInstellingenTab::opslaan_zonder_dienst() {
   QFETCH(QString, tekst);
   QFETCH(bool, geleegd);
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) { c["methode"] = "custom"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "custom"; });
   tervalo::tijden_publiceer({{"fajr", "06:30"}, {"isha", "18:00"}});
   tervalo::notif_verstuurd_voeg_toe("2026-12-17_isha_nu");
   o.bouw();
@@ -230,7 +231,7 @@ void TestInstellingenTab::onleesbaar_getal_verandert_niets() {
   QFETCH(QString, lng);
   QFETCH(QString, begin);
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["stad"] = "Tilburg";
     c["methode"] = "custom";
     c["extra"] = Json::array({1, 2});
@@ -322,7 +323,7 @@ void TestInstellingenTab::schrijffout_verandert_niets() {
   QFETCH(QString, knop);
   QFETCH(QString, status);
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["positie_x"] = 40;
     c["positie_y"] = 30;
     c["autostart"] = false;
@@ -382,7 +383,7 @@ void TestInstellingenTab::opslaan_per_methode() {
   QFETCH(QString, moskee);
   QFETCH(QString, moskee_naam);
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee"] = "oud-slug";
     c["moskee_naam"] = "✓ Oude Moskee ";
@@ -504,7 +505,7 @@ void TestInstellingenTab::autostart_aan_uit_en_fout() {
 
 void TestInstellingenTab::positie_herstellen() {
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["positie_x"] = 120;
     c["positie_y"] = 80;
   });
@@ -526,7 +527,7 @@ void TestInstellingenTab::positie_herstellen() {
 // right, keeping its size.
 void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["positie_x"] = 40;
     c["positie_y"] = 30;
   });
@@ -552,7 +553,7 @@ void TestInstellingenTab::in_de_popup() {
   tervalo::zet_klok([] { return tervalo::moment_op(tervalo::Datum{std::chrono::year{2026}, std::chrono::month{12},
                                                                   std::chrono::day{17}},
                                                    0, 1); });
-  tervalo::cfg_met([](Json& c) { c["positie_x"] = 700; c["positie_y"] = 700; });
+  tervalo::cfg_bewerk([](Json& c) { c["positie_x"] = 700; c["positie_y"] = 700; });
   QPointer<tervalo::OverlayVenster> overlay = new tervalo::OverlayVenster();
   overlay->toggle_popup();
   QPointer<tervalo::PopupVenster> popup = overlay->findChild<tervalo::PopupVenster*>();

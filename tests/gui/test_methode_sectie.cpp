@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "../unit/cfg_hulp.h"
 #include "core/config.h"
 #include "core/state.h"
 #include "prayer/lokale_moskeeen.h"
@@ -142,7 +143,7 @@ void TestMethodeSectie::beginstand_uit_cfg() {
   QFETCH(QString, isha);
   instellingen_test::Omgeving o(false);
   const Json extra = Json::parse(cfg_json.toStdString());
-  tervalo::cfg_met([&](Json& c) {
+  tervalo::cfg_bewerk([&](Json& c) {
     if (extra.is_null()) {
       c.erase("fajr_angle");
       c.erase("isha_angle");
@@ -186,7 +187,7 @@ void TestMethodeSectie::lijst_rijen() {
   QFETCH(QString, items);
   QFETCH(QStringList, verwacht);
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   const Json j = Json::parse(items.toStdString());
   vul_lijst(o, j);
@@ -207,7 +208,7 @@ void TestMethodeSectie::lijst_rijen() {
 // Jumu'ah time.
 void TestMethodeSectie::moskee_kiezen() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["jummah"] = "12:45";
   });
@@ -268,7 +269,7 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
   QFETCH(QString, jummah);
   QFETCH(QString, vrijdag);
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee"] = "oud";
     c["moskee_naam"] = "Oude Moskee";
@@ -302,7 +303,7 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
 // "⏳ Opslaan..." on the status line, and stores the mosque with its own time.
 void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["jummah"] = "12:45";
   });
@@ -356,7 +357,7 @@ void TestMethodeSectie::zes_trage_zoekopdrachten_en_opslaan() {
 void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
   instellingen_test::Omgeving o;
   o.standin().set_rule("masaajid", {{"json", {{"success", true}, {"data", Json::array()}}}});
-  tervalo::cfg_met([](Json& c) {
+  tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
     c["moskee"] = "oud";
     c["moskee_naam"] = "Oud";
@@ -382,7 +383,7 @@ void TestMethodeSectie::statusrijen_kiezen_doet_niets() {
 // list as it was; text put in without a key waits.
 void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QLineEdit* zoek = o.invoer("moskee_zoek");
@@ -423,7 +424,7 @@ void TestMethodeSectie::zoeken_bij_elke_toetsloslating() {
 // also after the earlier one has come in.
 void TestMethodeSectie::oud_zoekantwoord_vervalt() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QLineEdit* zoek = o.invoer("moskee_zoek");
@@ -447,7 +448,7 @@ void TestMethodeSectie::oud_zoekantwoord_vervalt() {
 // The Jumu'ah time of an earlier choice that arrives after a later one is dropped.
 void TestMethodeSectie::oude_jumua_vervalt() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   vul_lijst(o, Json::array({Json{{"slug", "al-fadjr-tilburg"}, {"label", "Al-Fadjr"}},
@@ -469,7 +470,7 @@ void TestMethodeSectie::oude_jumua_vervalt() {
 // An answer that comes back after the tab is gone does nothing (and does not crash).
 void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
   instellingen_test::Omgeving o;
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.standin().set_rule("masaajid", {{"delay", 0.5}});
   o.bouw();
   QLineEdit* zoek = o.invoer("moskee_zoek");
@@ -495,7 +496,7 @@ void TestMethodeSectie::antwoord_na_sluiten_vervalt() {
 // window manager, so nothing else would).
 void TestMethodeSectie::klik_geeft_invoer_focus() {
   instellingen_test::Omgeving o(false);
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   QVERIFY(QTest::qWaitForWindowExposed(o.frame()));
   for (const char* naam : {"stad_invoer", "lat_invoer", "moskee_zoek", "lng_invoer"}) {
@@ -515,7 +516,7 @@ void TestMethodeSectie::zonder_dienst_moskeeen_op_deze_computer() {
   instellingen_test::Omgeving o(false);
   tervalo::zet_geen_gebedsdienst();
   tervalo::zet_moskee_mappen({});  // the default: under the test's HOME
-  tervalo::cfg_met([](Json& c) { c["methode"] = "mawaqit"; });
+  tervalo::cfg_bewerk([](Json& c) { c["methode"] = "mawaqit"; });
   o.bouw();
   auto* lijst = o.vind<QListWidget>("moskee_lijst");
   QLineEdit* zoek = o.invoer("moskee_zoek");

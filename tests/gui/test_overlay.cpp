@@ -15,18 +15,23 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "../unit/cfg_hulp.h"
 #include "../unit/standin.h"
 #include "app/afsluiten.h"
 #include "core/state.h"
 #include "core/config.h"
 #include "core/json_text.h"
 #include "core/klok.h"
+#include "prayer/dagschema.h"
 #include "prayer/prayer_service.h"
+#include "prayer/werkdraad.h"
 #include "ui/overlay.h"
 #include "ui/popup/popup.h"
 #include "ui/qt_app.h"
@@ -92,6 +97,8 @@ class TestOverlay : public QObject {
   Moment nu_ = om(14, 37);
   double wand_ = 1000.0;
   QPointer<OverlayVenster> venster_;
+  std::unique_ptr<Dagschema> schema_;
+  std::function<Tijden(std::optional<Datum>)> haal_;  // empty: the real fetch
 
   QLabel* label() { return venster_->findChild<QLabel*>(QStringLiteral("overlay_label")); }
   PopupVenster* popup() { return open_popup(venster_); }
@@ -107,8 +114,8 @@ class TestOverlay : public QObject {
   }
 
   void zet_positie(long long x, long long y) {
-    cfg_zet("positie_x", x);
-    cfg_zet("positie_y", y);
+    cfg_ruw("positie_x", x);
+    cfg_ruw("positie_y", y);
   }
 
   // A mouse event at a screen position, routed through the window as the
@@ -150,11 +157,17 @@ class TestOverlay : public QObject {
     nu_ = om(14, 37);
     wand_ = 1000.0;
     zet_klok([this] { return nu_; }, [this] { return wand_; });
+    // The day's schedule as the program has it, its fetches on the schedule's worker.
+    haal_ = {};
+    schema_ = std::make_unique<Dagschema>(
+        [this](std::optional<Datum> d) { return haal_ ? haal_(d) : fetch_tijden(d); },
+        [](std::function<void()> taak) { schema_werker().geef("schema", std::move(taak)); });
   }
 
   void cleanup() {
     delete venster_.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    schema_.reset();
     zet_klok({}, {});
     zet_base_dir({});
     fs::remove_all(dir_);
@@ -220,8 +233,8 @@ class TestOverlay : public QObject {
     // Read as the settings file is read.
     const auto c = lees_json("{\"x\": " + px.toStdString() + ", \"y\": " + py.toStdString() + "}");
     QVERIFY(c.has_value());
-    cfg_zet("positie_x", (*c)["x"]);
-    cfg_zet("positie_y", (*c)["y"]);
+    cfg_ruw("positie_x", (*c)["x"]);
+    cfg_ruw("positie_y", (*c)["y"]);
     OverlayVenster* root = maak();
     root->resize(150, 25);
     root->herplaats();
@@ -304,16 +317,13 @@ class TestOverlay : public QObject {
     QCOMPARE(label()->text(), QStringLiteral("  Maghrib  43m  "));
   }
 
-  // The refresh the reminder thread posts finds the floating window, when there is one.
-  void verversing_van_buiten() {
-    tijden_publiceer(dag_schema());
-    update_overlay();  // no window: nothing happens
+  // The window follows the day's schedule's changes by itself.
+  void verversing_volgt_dagschema() {
     maak();
-    nu_ = om(15, 50);
-    update_overlay();
-    QCOMPARE(label()->text(), QStringLiteral("  Maghrib  43m  "));
-    delete venster_.data();
-    update_overlay();  // gone again: nothing happens
+    QCOMPARE(label()->text(), QStringLiteral("  Tervalo  "));
+    haal_ = [](std::optional<Datum>) { return dag_schema(); };
+    schema_->na_pauze();
+    QTRY_COMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
   }
 
   // ---- size after a text change ----------------------------------------------------

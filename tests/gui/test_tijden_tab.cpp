@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "../unit/cfg_hulp.h"
 #include "popup_omgeving.h"
 #include "prayer/schedule.h"
 #include "ui/popup/tijden_tab.h"
@@ -235,7 +236,7 @@ class TestTijdenTab : public QObject {
     QFETCH(QString, verwacht);
     zet_nu(op(WOENSDAG, 12, 0));
     zet_cfg({{"methode", methode.toStdString()}, {"moskee_naam", moskee.toStdString()}, {"stad", "Tilburg"}});
-    if (!met_stad) cfg_met([](Json& c) { return c.erase("stad"); });
+    if (!met_stad) cfg_bewerk([](Json& c) { return c.erase("stad"); });
     TijdenTab frame;
     auto* kop = frame.findChild<QLabel*>(QStringLiteral("kop"));
     QVERIFY(kop);

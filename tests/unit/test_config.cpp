@@ -1,5 +1,6 @@
 // The configuration file: defaults, loading, the saved layout byte
 // for byte, atomic saves that fail cleanly, and the typed readers.
+#include "cfg_hulp.h"
 #include "core/config.h"
 
 #include <signal.h>
@@ -60,7 +61,7 @@ class Config : public ::testing::Test {
   }
   void TearDown() override {
     zet_base_dir({});
-    cfg_met([&](Json& c) { c = bewaard_; });
+    cfg_bewerk([&](Json& c) { c = bewaard_; });
   }
   std::filesystem::path bestand() const { return dir_ / "config.json"; }
   // Loads the file as the program does, then saves it again; gives the new text.
@@ -83,7 +84,7 @@ TEST_F(Config, DefaultsAreTheThirteenSettingsInOrder) {
 }
 
 TEST_F(Config, NoFileGivesDefaultsAndWritesNothing) {
-  cfg_met([](Json& c) { c = Json::object({{"rommel", 1}}); });
+  cfg_bewerk([](Json& c) { c = Json::object({{"rommel", 1}}); });
   laad_config();
   EXPECT_EQ(cfg_kopie(), DEFAULT_CONFIG());
   EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST);
@@ -228,7 +229,7 @@ TEST_F(Config, BrokenFilesLeaveTheDefaults) {
       "null",
   };
   for (const auto& t : kapot) {
-    cfg_met([](Json& c) { c = Json::object({{"rommel", 1}}); });
+    cfg_bewerk([](Json& c) { c = Json::object({{"rommel", 1}}); });
     testhulp::schrijf(bestand(), t);
     laad_config();
     EXPECT_EQ(schrijf_json(cfg_kopie()), DEFAULT_TEKST) << "[" << t << "]";
@@ -287,7 +288,7 @@ TEST_F(Config, SaveThatCannotWriteEverythingKeepsTheOldFile) {
   const std::string oud = met("\"notify_min\": 15", "\"notify_min\": 7");
   testhulp::schrijf(bestand(), oud);
   laad_config();
-  cfg_zet("stad", std::string(5000, 'x'));
+  cfg_ruw("stad", std::string(5000, 'x'));
 
   struct rlimit bewaard {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &bewaard), 0);
@@ -328,28 +329,34 @@ TEST_F(Config, ChangeThatCannotBeWrittenIsTakenBack) {
   const std::string oud = met("\"stad\": \"Tilburg\"", "\"stad\": \"Breda\"");
   testhulp::schrijf(bestand(), oud);
   laad_config();
-  cfg_zet("extra", Json::array({1, "twee"}));
+  cfg_ruw("extra", Json::array({1, "twee"}));
   const Json voor = cfg_kopie();
 
   zet_base_dir(dir_ / "bestaat_niet");
-  EXPECT_THROW(wijzig_config([](Json& c) {
-                 c["stad"] = "Utrecht";
-                 c["lat"] = 52.09;
-                 c.erase("extra");
+  EXPECT_THROW(wijzig_instellingen([](Wijziging& w) {
+                 w.zet(instelling::STAD, "Utrecht");
+                 w.zet(instelling::LAT, 52.09);
                }),
                std::runtime_error);
   EXPECT_EQ(cfg_kopie(), voor);
-  // A change that fails by itself half-way is taken back as well.
+  // A change that fails by itself half-way is taken back as well, and so is
+  // one with a number outside its declared range.
   zet_base_dir(dir_.pad());
-  EXPECT_THROW(wijzig_config([](Json& c) {
-                 c["stad"] = "Utrecht";
+  EXPECT_THROW(wijzig_instellingen([](Wijziging& w) {
+                 w.zet(instelling::STAD, "Utrecht");
                  throw std::runtime_error("half");
                }),
                std::runtime_error);
   EXPECT_EQ(cfg_kopie(), voor);
+  EXPECT_THROW(wijzig_instellingen([](Wijziging& w) {
+                 w.zet(instelling::STAD, "Utrecht");
+                 w.zet(instelling::LNG, 180.5);
+               }),
+               BuitenBereik);
+  EXPECT_EQ(cfg_kopie(), voor);
   EXPECT_EQ(testhulp::lees(bestand()), oud);
 
-  wijzig_config([](Json& c) { c["positie_x"] = 5; });
+  wijzig_instellingen([](Wijziging& w) { w.zet(instelling::POSITIE_X, 5); });
   EXPECT_EQ(testhulp::lees(bestand()),
             met("\"positie_x\": -1,\n  \"positie_y\": -1,\n  \"autostart\": true\n}",
                 "\"positie_x\": 5,\n  \"positie_y\": -1,\n  \"autostart\": true,\n  \"extra\": [\n    1,\n    \"twee\"\n  ]\n}",
@@ -472,7 +479,7 @@ TEST_F(Config, ATemporaryFileOfAnotherLiveWriterSurvivesASave) {
 TEST_F(Config, SaveWritesWhatIsInMemoryOverAnEditedFile) {
   laad_config();
   testhulp::schrijf(bestand(), "{\"notify_min\": 1}");
-  cfg_zet("positie_x", 10);
+  cfg_ruw("positie_x", 10);
   sla_config_op();
   EXPECT_EQ(testhulp::lees(bestand()), met("\"positie_x\": -1", "\"positie_x\": 10"));
 }

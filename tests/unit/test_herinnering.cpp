@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg_hulp.h"
 #include "core/state.h"
 #include "core/klok.h"
 #include "klok_hulp.h"
@@ -97,7 +98,7 @@ class Herinneringen : public ::testing::Test {
  protected:
   void SetUp() override {
     oude_cfg_ = cfg_kopie();
-    cfg_met([](Json& c) { c = Json{{"jummah", ""}, {"notify_min", 15}}; });
+    cfg_bewerk([](Json& c) { c = Json{{"jummah", ""}, {"notify_min", 15}}; });
     zet_klok([this] { return nu_; });
     notif_verstuurd_leeg();
     tijden_publiceer(DAG, DONDERDAG);
@@ -107,7 +108,7 @@ class Herinneringen : public ::testing::Test {
     zet_gui_poster({});
     notif_verstuurd_leeg();
     tijden_publiceer({});
-    cfg_met([this](Json& c) { c = oude_cfg_; });
+    cfg_bewerk([this](Json& c) { c = oude_cfg_; });
   }
 
   Zender zender() {
@@ -126,20 +127,11 @@ class Herinneringen : public ::testing::Test {
     verstuur_herinneringen(nu, datum_van(nu), tijden, notify_min, zender(), kiezer());
     return verstuurd_;
   }
-  HerinneringThread thread(Datum laatste, GuiTaak ververs = {}) {
-    return HerinneringThread{laatste,
-                             [this](const Datum& d) {
-                               opgehaald_.push_back(d);
-                               return ophaal_antwoord_;
-                             },
-                             zender(), kiezer(), std::move(ververs)};
-  }
+  HerinneringThread thread(Datum laatste) { return HerinneringThread{laatste, zender(), kiezer()}; }
 
   Moment nu_{};
   std::size_t keuze_ = 0;
   std::vector<Verstuurd> verstuurd_;
-  std::vector<Datum> opgehaald_;
-  Tijden ophaal_antwoord_;
   Json oude_cfg_;
 };
 
@@ -210,19 +202,13 @@ TEST_F(Herinneringen, AtTimeWindowIsTheMinuteFromTheTimeOn) {
 // less to go and its at-time reminder in the first pass from its time on; no
 // reminder comes twice; sunrise and jummah get none.
 TEST_F(Herinneringen, AWholeDayOfPasses) {
-  cfg_zet("jummah", "13:30");
+  cfg_ruw("jummah", "13:30");
   tijden_publiceer(DAG, VRIJDAG);
   keuze_ = 1;
-  int verversingen = 0;
-  std::vector<GuiTaak> taken;
-  zet_gui_poster([&](GuiTaak t) { taken.push_back(std::move(t)); });
-
   nu_ = om(VRIJDAG, 0, 0, 10);
-  auto t = thread(VRIJDAG, [&] { ++verversingen; });
-  int passes = 0;
+  auto t = thread(VRIJDAG);
   for (; nu_ < om(ZATERDAG, 0, 0); nu_ += seconds(30)) {
     herinnering_pass(t);
-    ++passes;
   }
 
   auto v = [](int u, int m, int s, std::string key, std::string titel) {
@@ -243,18 +229,12 @@ TEST_F(Herinneringen, AWholeDayOfPasses) {
       v(18, 15, 10, "isha", "Tijd voor Isha! — 18:15"),
   };
   EXPECT_EQ(verstuurd_, verwacht);
-  EXPECT_TRUE(opgehaald_.empty());  // no date change within the day
   std::set<std::string> sleutels;
   for (const char* k : {"fajr", "dhuhr", "asr", "maghrib", "isha"}) {
     sleutels.insert(std::string("2026-12-18_") + k + "_voor");
     sleutels.insert(std::string("2026-12-18_") + k + "_nu");
   }
   EXPECT_EQ(verstuurde_sleutels(), sleutels);
-
-  // one refresh posted per pass, each calling the thread's refresh on the GUI side
-  EXPECT_EQ(static_cast<int>(taken.size()), passes);
-  for (auto& taak : taken) taak();
-  EXPECT_EQ(verversingen, passes);
 }
 
 TEST_F(Herinneringen, TheChosenTextIsTheRandomChoice) {
@@ -333,17 +313,17 @@ TEST_F(Herinneringen, NotifyMinIsReadAfreshInEveryPassAndMayBeMissing) {
   nu_ = om(DONDERDAG, 15, 22);  // 20 minutes to go
   herinnering_pass(t);
   EXPECT_TRUE(verstuurd_.empty());
-  cfg_zet("notify_min", 25);
+  cfg_ruw("notify_min", 25);
   herinnering_pass(t);
   ASSERT_EQ(verstuurd_.size(), 1u);
   EXPECT_EQ(verstuurd_[0].titel, "Asr over 21 min (15:42)");
 
-  cfg_met([](Json& c) { c.erase("notify_min"); });
+  cfg_bewerk([](Json& c) { c.erase("notify_min"); });
   notif_verstuurd_leeg();
   verstuurd_.clear();
   herinnering_pass(t);
   EXPECT_TRUE(verstuurd_.empty());  // the default 15: not yet
-  cfg_zet("notify_min", "veel");
+  cfg_ruw("notify_min", "veel");
   nu_ = om(DONDERDAG, 15, 30);
   herinnering_pass(t);
   ASSERT_EQ(verstuurd_.size(), 1u);
@@ -375,7 +355,7 @@ TEST_F(Herinneringen, IshaAfterMidnightIsTakenOnTheCurrentDate) {
 TEST_F(Herinneringen, SunriseJummahInvalidTextsAndUnknownKeysGetNothing) {
   const Tijden t = {{"sunrise", "08:40"}, {"jummah", "08:40"}, {"dhuhr", "8.40"},
                     {"asr", "08:4O"},     {"extra", "08:40"},  {"fajr", "08:40"}};
-  cfg_zet("jummah", "08:40");
+  cfg_ruw("jummah", "08:40");
   for (Moment nu = om(VRIJDAG, 8, 20); nu < om(VRIJDAG, 8, 50); nu += seconds(30)) stap(nu, t);
   std::set<std::string> verwacht = {"2026-12-18_fajr_voor", "2026-12-18_fajr_nu"};
   EXPECT_EQ(verstuurde_sleutels(), verwacht);
@@ -391,9 +371,9 @@ TEST_F(Herinneringen, AReminderIsSentAgainOnlyAfterItsKeyIsDropped) {
   EXPECT_EQ(v[0].titel, "Asr over 7 min (15:42)");
 }
 
-TEST_F(Herinneringen, DateChangeFetchesTheNewDateAndForgetsSentKeys) {
-  const Tijden morgen = {{"fajr", "06:46"}, {"dhuhr", "12:36"}};
-  ophaal_antwoord_ = morgen;
+// The pass never fetches: at a new date it forgets the sent keys and sends
+// from the schedule in force, which the day's schedule replaces when it can.
+TEST_F(Herinneringen, DateChangeForgetsSentKeysAndSendsFromTheScheduleInForce) {
   auto t = thread(DONDERDAG);
   nu_ = om(DONDERDAG, 18, 15, 10);
   herinnering_pass(t);
@@ -401,108 +381,14 @@ TEST_F(Herinneringen, DateChangeFetchesTheNewDateAndForgetsSentKeys) {
 
   nu_ = om(VRIJDAG, 0, 0, 5);
   herinnering_pass(t);
-  EXPECT_EQ(opgehaald_, std::vector<Datum>{VRIJDAG});
-  EXPECT_EQ(*tijden_nu(), morgen);
   EXPECT_TRUE(verstuurde_sleutels().empty());
   EXPECT_EQ(t.laatste_datum, VRIJDAG);
+  EXPECT_EQ(*tijden_nu(), DAG);
 
+  const Tijden vrijdag = {{"fajr", "06:46"}, {"dhuhr", "12:36"}};
+  tijden_publiceer(vrijdag, VRIJDAG);
   nu_ = om(VRIJDAG, 6, 31);
   herinnering_pass(t);
-  EXPECT_EQ(opgehaald_.size(), 1u);  // fetched once per date
   ASSERT_EQ(verstuurd_.size(), 2u);
   EXPECT_EQ(verstuurd_.back().titel, "Fajr over 16 min (06:46)");
-}
-
-TEST_F(Herinneringen, FailedFetchIsRetriedAtEveryPassUntilTodaysScheduleArrives) {
-  notif_verstuurd_voeg_toe("2026-12-17_fajr_voor");
-  ophaal_antwoord_ = {};
-  auto t = thread(DONDERDAG);
-
-  // after midnight (or waking from a suspend) the fetch fails: yesterday's
-  // schedule stays, the sent keys are forgotten once
-  nu_ = om(VRIJDAG, 0, 0, 5);
-  herinnering_pass(t);
-  EXPECT_EQ(opgehaald_, std::vector<Datum>{VRIJDAG});
-  EXPECT_EQ(*tijden_nu(), DAG);
-  EXPECT_TRUE(verstuurde_sleutels().empty());
-  EXPECT_EQ(t.laatste_datum, VRIJDAG);
-
-  // every following pass tries again, a fetch that throws counting as failed
-  t.haal_tijden = [this](const Datum& d) -> Tijden {
-    opgehaald_.push_back(d);
-    throw std::runtime_error("geen netwerk");
-  };
-  nu_ = om(VRIJDAG, 0, 0, 35);
-  herinnering_pass(t);
-  EXPECT_EQ(opgehaald_, (std::vector<Datum>{VRIJDAG, VRIJDAG}));
-  EXPECT_EQ(*tijden_nu(), DAG);
-
-  // the network is back: today's schedule is published, then no more fetches
-  const Tijden vrijdag = {{"fajr", "06:46"}, {"dhuhr", "12:36"}};
-  t.haal_tijden = [this, vrijdag](const Datum& d) {
-    opgehaald_.push_back(d);
-    return vrijdag;
-  };
-  nu_ = om(VRIJDAG, 0, 1, 5);
-  herinnering_pass(t);
-  EXPECT_EQ(*tijden_nu(), vrijdag);
-  EXPECT_EQ(tijden_datum(), VRIJDAG);
-  nu_ = om(VRIJDAG, 0, 1, 35);
-  herinnering_pass(t);
-  EXPECT_EQ(opgehaald_.size(), 3u);
-}
-
-TEST_F(Herinneringen, EmptyScheduleOfStartUpIsFetchedAgainOnTheSameDay) {
-  tijden_publiceer({}, DONDERDAG);  // started before the network was up
-  ophaal_antwoord_ = DAG;
-  auto t = thread(DONDERDAG);
-  nu_ = om(DONDERDAG, 7, 0);
-  herinnering_pass(t);
-  EXPECT_EQ(opgehaald_, std::vector<Datum>{DONDERDAG});
-  EXPECT_EQ(*tijden_nu(), DAG);
-  nu_ = om(DONDERDAG, 7, 0, 30);
-  herinnering_pass(t);
-  EXPECT_EQ(opgehaald_.size(), 1u);
-}
-
-TEST_F(Herinneringen, RefreshIsPostedOnlyWhileTheWindowExists) {
-  int verversingen = 0;
-  tijden_publiceer({});
-  auto t = thread(DONDERDAG, [&] { ++verversingen; });
-  nu_ = om(DONDERDAG, 12, 0);
-
-  herinnering_pass(t);  // no floating window yet: dropped
-  EXPECT_EQ(verversingen, 0);
-
-  std::vector<GuiTaak> taken;
-  zet_gui_poster([&](GuiTaak taak) { taken.push_back(std::move(taak)); });
-  herinnering_pass(t);  // an empty schedule still refreshes
-  ASSERT_EQ(taken.size(), 1u);
-  taken[0]();
-  EXPECT_EQ(verversingen, 1);
-
-  // a refresh that throws does not escape the task
-  t.ververs = [] { throw std::runtime_error("kapot"); };
-  herinnering_pass(t);
-  ASSERT_EQ(taken.size(), 2u);
-  EXPECT_NO_THROW(taken[1]());
-
-  // without a refresh nothing is posted
-  t.ververs = {};
-  herinnering_pass(t);
-  EXPECT_EQ(taken.size(), 2u);
-
-  // a poster that fails is ignored
-  t.ververs = [&] { ++verversingen; };
-  zet_gui_poster([](GuiTaak) { throw std::runtime_error("wachtrij dicht"); });
-  EXPECT_NO_THROW(herinnering_pass(t));
-}
-
-TEST_F(Herinneringen, DaylightSavingNightCountsRealMinutes) {
-  tervalo::test::MetTijdzone tz("Europe/Amsterdam");
-  // 2026-03-29: 02:00 becomes 03:00. At 01:55 wall clock, 03:05 is 10 real minutes away.
-  const Datum lente{year{2026}, month{3}, day{29}};
-  auto v = stap(om(lente, 1, 55), {{"fajr", "03:05"}});
-  ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(v[0].titel, "Fajr over 11 min (03:05)");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg_hulp.h"
 #include "core/instellingen.h"
 #include "core/state.h"
 #include "prayer/lokale_moskeeen.h"
@@ -50,7 +51,7 @@ class ZonderDienst : public ::testing::Test {
   void TearDown() override {
     zet_gebedsdienst({});
     zet_moskee_mappen({});
-    cfg_met([](Json& c) { c = Json::object(); });
+    cfg_bewerk([](Json& c) { c = Json::object(); });
   }
   testhulp::TempDir tmp;
 };
@@ -180,7 +181,7 @@ TEST(DienstInstelling, TakenFromTheSettingsOrIgnoredWithOneLine) {
   for (const auto& g : gevallen) {
     zet_gebedsdienst({});
     const std::string standaard = gebedsdienst().basis;
-    cfg_met([&](Json& c) {
+    cfg_bewerk([&](Json& c) {
       c = Json::object();
       if (!g.waarde.is_null()) c[sleutel::DIENST] = g.waarde;
     });
@@ -191,5 +192,5 @@ TEST(DienstInstelling, TakenFromTheSettingsOrIgnoredWithOneLine) {
     EXPECT_EQ(std::count(tekst.begin(), tekst.end(), '\n'), g.melding ? 1 : 0) << tekst;
   }
   zet_gebedsdienst({});
-  cfg_met([](Json& c) { c = Json::object(); });
+  cfg_bewerk([](Json& c) { c = Json::object(); });
 }

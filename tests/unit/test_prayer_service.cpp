@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cfg_hulp.h"
 #include "core/state.h"
 #include "build_config.h"
 #include "core/json_text.h"
@@ -54,7 +55,7 @@ class Gebedsdienst : public ::testing::Test {
   void SetUp() override { zet_gebedsdienst({s.base_url(), s.ca_path().string(), 2}); }
   void TearDown() override {
     zet_gebedsdienst({});
-    cfg_met([](Json& c) { c = Json::object(); });
+    cfg_bewerk([](Json& c) { c = Json::object(); });
   }
   // The raw query of the only salaat request made so far.
   std::string enige_query() {
@@ -195,7 +196,7 @@ TEST_F(Gebedsdienst, QueryTable) {
 }
 
 TEST_F(Gebedsdienst, FetchTijdenReadsCfg) {
-  cfg_met([](Json& c) {
+  cfg_bewerk([](Json& c) {
     c = Json{{"lat", 52.3728}, {"lng", 4.8936}, {"methode", "custom"}, {"fajr_angle", 18.0},
              {"isha_angle", 17}, {"moskee", "as-salaam-breda"}, {"notify_min", 15}};
   });
@@ -205,7 +206,7 @@ TEST_F(Gebedsdienst, FetchTijdenReadsCfg) {
   EXPECT_EQ(tijden.size(), 6u);
 
   s.clear_requests();
-  cfg_met([](Json& c) { c = Json{{"methode", "zarvo"}, {"lat", 51.5555}, {"lng", 5.0913}}; });
+  cfg_bewerk([](Json& c) { c = Json{{"methode", "zarvo"}, {"lat", 51.5555}, {"lng", 5.0913}}; });
   fetch_tijden();
   EXPECT_EQ(enige_query(), "source=zarvo&lat=51.5555&lng=5.0913");
 }
@@ -219,7 +220,7 @@ TEST_F(Gebedsdienst, MissingSettingMakesNoRequest) {
   EXPECT_TRUE(fetch_tijden_met(Json::object(), std::nullopt).empty());
   EXPECT_TRUE(fetch_tijden_met(Json::array(), std::nullopt).empty());
   EXPECT_TRUE(fetch_tijden_met(nullptr, std::nullopt).empty());
-  cfg_met([](Json& c) { c = Json{{"lat", 51.5}, {"lng", 5.0}}; });
+  cfg_bewerk([](Json& c) { c = Json{{"lat", 51.5}, {"lng", 5.0}}; });
   EXPECT_TRUE(fetch_tijden().empty());
   EXPECT_TRUE(s.requests().empty());
 }
@@ -536,7 +537,7 @@ TEST_F(Gebedsdienst, WithoutAServiceNothingGoesOutAndTimesAreComputed) {
   EXPECT_EQ(tijden.size(), 6u);
   for (const char* key : VOLGORDE) EXPECT_TRUE(tijden.count(key)) << key;
   // the same settings through cfg, as the program reads them
-  cfg_met([](Json& c) { c = standaard(); });
+  cfg_bewerk([](Json& c) { c = standaard(); });
   EXPECT_EQ(fetch_tijden(d(2026, 6, 21)), tijden);
 
   struct Geval {

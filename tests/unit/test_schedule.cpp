@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cfg_hulp.h"
 #include "core/state.h"
 #include "core/klok.h"
 #include "klok_hulp.h"
@@ -220,19 +221,19 @@ TEST(VolgendGebed, ReadsTheClockThePublishedScheduleAndTheJummahSetting) {
     Json cfg = cfg_kopie();
     ~Herstel() {
       tijden_publiceer({});
-      cfg_met([this](Json& c) { c = cfg; });
+      cfg_bewerk([this](Json& c) { c = cfg; });
     }
   } herstel;
   tijden_publiceer(GEWONE_DAG);
 
-  cfg_zet("jummah", "13:30");
+  cfg_ruw("jummah", "13:30");
   auto r = volgend_gebed();
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->key, "jummah");
 
   // a setting of another type counts as no Friday prayer
   for (const Json& vreemd : {Json(1330), Json(nullptr), Json::array({"13:30"}), Json(true)}) {
-    cfg_zet("jummah", vreemd);
+    cfg_ruw("jummah", vreemd);
     r = volgend_gebed();
     ASSERT_TRUE(r.has_value()) << vreemd.dump();
     EXPECT_EQ(r->key, "dhuhr") << vreemd.dump();

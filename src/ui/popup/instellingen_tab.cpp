@@ -32,6 +32,7 @@
 #include "core/json_text.h"
 #include "prayer/geocoder.h"
 #include "prayer/bronnen.h"
+#include "prayer/dagschema.h"
 #include "prayer/prayer_service.h"
 #include "prayer/werkdraad.h"
 #include "ui/overlay.h"
@@ -183,6 +184,11 @@ void InstellingenTab::maak_opslaan() {
   connect(sectie_, &MethodeSectie::details_binnen, this, [this] {
     if (details_klok_->isActive()) veilig("opslaan", [&] { na_details(); });
   });
+  // The end of a save's fetch; only a save of this tab waits for one.
+  if (Dagschema* schema = dagschema())
+    connect(schema, &Dagschema::opslaan_klaar, this, [this](bool opgehaald) {
+      if (!opslaan_knop_->isEnabled()) veilig("opslaan", [&] { na_ophalen(opgehaald, andere_bron_); });
+    });
 }
 
 QWidget* InstellingenTab::sectie(const QString& tekst) {
@@ -212,9 +218,9 @@ QLineEdit* InstellingenTab::invoer_rij(const QString& tekst, const QString& waar
 }
 
 void InstellingenTab::reset_positie() {
-  const bool gelukt = schrijf_config("Positie niet opgeslagen", [](Json& c) {
-    c[sleutel::POSITIE_X] = POSITIE_STANDAARD;
-    c[sleutel::POSITIE_Y] = POSITIE_STANDAARD;
+  const bool gelukt = schrijf_config("Positie niet opgeslagen", [](Wijziging& w) {
+    w.herstel(instelling::POSITIE_X);
+    w.herstel(instelling::POSITIE_Y);
   });
   // A failed write leaves the window where it is, and cfg with its position.
   if (!gelukt) return;
@@ -223,7 +229,7 @@ void InstellingenTab::reset_positie() {
 }
 
 void InstellingenTab::toggle_autostart(bool aan) {
-  if (!schrijf_config("Autostart niet opgeslagen", [aan](Json& c) { c[sleutel::AUTOSTART] = aan; })) {
+  if (!schrijf_config("Autostart niet opgeslagen", [aan](Wijziging& w) { w.zet(instelling::AUTOSTART, aan); })) {
     // Nothing changed: the box shows the state it had, and the entry stays.
     const QSignalBlocker stil(autostart_);
     autostart_->setChecked(!aan);
@@ -289,13 +295,14 @@ void InstellingenTab::opslaan() {
   }
   // A place on earth: the number as typed in the message, so the user sees
   // what was refused.
-  const auto buiten = [&](const QLineEdit* veld, const char* naam, double waarde, int grens) {
-    if (waarde >= -grens && waarde <= grens) return false;
-    zet_status(QStringLiteral("✗ %1: %2 ligt niet tussen -%3 en %3")
-                   .arg(QLatin1String(naam), veld->text().trimmed(), QString::number(grens)));
+  const auto buiten = [&](const QLineEdit* veld, const char* naam, double waarde, const GetalInstelling& i) {
+    if (waarde >= i.min && waarde <= i.max) return false;
+    zet_status(QStringLiteral("✗ %1: %2 ligt niet tussen %3 en %4")
+                   .arg(QLatin1String(naam), veld->text().trimmed(), QString::number(i.min), QString::number(i.max)));
     return true;
   };
-  if (buiten(lat_, "Breedtegraad", lat.waarde, 90) || buiten(lng_, "Lengtegraad", lng.waarde, 180)) return;
+  if (buiten(lat_, "Breedtegraad", lat.waarde, instelling::LAT) || buiten(lng_, "Lengtegraad", lng.waarde, instelling::LNG))
+    return;
   // Without a service a mosque's times come only from its own table: without
   // a chosen mosque there would be none, and the widget would empty.
   if (!heeft_gebedsdienst() && met_moskee(sectie_->methode()) && sectie_->moskee_id().empty()) {
@@ -326,61 +333,53 @@ void InstellingenTab::schrijf_en_haal() {
   const bool mawaqit = met_moskee(methode);
   const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
   const std::string moskee_naam = mawaqit ? s(zonder_vinkje(sectie_->moskee_regel())) : std::string();
-  std::optional<Json> fajr, isha;
-  if (met_hoeken(methode)) {
-    // An angle that cannot be read is no error: the default, as a whole number.
-    const GelezenGetal f = lees_getal(s(sectie_->fajr_tekst()));
-    const GelezenGetal i = lees_getal(s(sectie_->isha_tekst()));
-    fajr = f.gelukt() ? Json(f.waarde) : Json(FAJR_ANGLE_STANDAARD);
-    isha = i.gelukt() ? Json(i.waarde) : Json(ISHA_ANGLE_STANDAARD);
-  }
+  // Angles only with their own source; one that cannot be read is no error:
+  // the default, as the file holds it.
+  const bool hoeken = met_hoeken(methode);
+  const GelezenGetal fajr = lees_getal(s(sectie_->fajr_tekst()));
+  const GelezenGetal isha = lees_getal(s(sectie_->isha_tekst()));
 
   const Json bron_voor = tijden_bron(cfg_kopie());
   // All changes under one hold, and undone when they cannot be written: the
   // reminder thread never sees half a save, nor one that did not happen.
   const Plaats p = plaats_;
-  const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Json& c) {
-    c[sleutel::STAD] = p.stad;
-    c[sleutel::LAT] = p.lat;
-    c[sleutel::LNG] = p.lng;
-    c[sleutel::METHODE] = methode;
-    c[sleutel::JUMMAH] = jummah;
-    c[sleutel::MOSKEE] = moskee;
-    c[sleutel::MOSKEE_NAAM] = moskee_naam;
-    if (fajr) c[sleutel::FAJR_ANGLE] = *fajr;
-    if (isha) c[sleutel::ISHA_ANGLE] = *isha;
+  const bool gelukt = schrijf_config("Instellingen niet opgeslagen", [&](Wijziging& w) {
+    w.zet(instelling::STAD, p.stad);
+    w.zet(instelling::LAT, p.lat);
+    w.zet(instelling::LNG, p.lng);
+    w.zet(instelling::METHODE, methode);
+    w.zet(instelling::JUMMAH, jummah);
+    w.zet(instelling::MOSKEE, moskee);
+    w.zet(instelling::MOSKEE_NAAM, moskee_naam);
+    if (hoeken) {
+      const auto hoek = [&w](const GetalInstelling& i, const GelezenGetal& g) {
+        if (g.gelukt()) {
+          w.zet(i, g.waarde);
+        } else {
+          w.herstel(i);
+        }
+      };
+      hoek(instelling::FAJR_ANGLE, fajr);
+      hoek(instelling::ISHA_ANGLE, isha);
+    }
   });
   if (!gelukt) {
     opslaan_knop_->setEnabled(true);
     return;
   }
 
-  // The schedule is fetched on its own worker. An empty answer keeps the
-  // schedule in force only while it is still the one for these settings; one
-  // of another place or source goes, so that it is neither shown under the
-  // new heading nor reminded of. The reminder thread fetches again while
-  // tijden is empty. The schedule is taken also when the panel has gone by then.
+  // The day's schedule fetches for the new settings, off the GUI thread; the
+  // save ends when it has (opslaan_klaar). An empty answer keeps the times in
+  // force only while they are still the ones for these settings.
   const bool andere_bron = tijden_bron(cfg_kopie()) != bron_voor;
   zet_status(QStringLiteral("⏳ Opslaan..."));
-  schema_werker().geef("opslaan", [tab = QPointer<InstellingenTab>(this), andere_bron] {
-    Tijden nieuw;
-    try {
-      nieuw = fetch_tijden();
-    } catch (...) {
-      nieuw.clear();  // as a fetch that brought nothing
-    }
-    const bool opgehaald = !nieuw.empty();
-    if (opgehaald)
-      tijden_publiceer(std::move(nieuw));
-    else if (andere_bron)
-      tijden_publiceer({});
-    // The reminder thread sends again whatever reminder of the day is still due.
-    notif_verstuurd_leeg();
-    post_naar_gui([tab, opgehaald, andere_bron] {
-      update_overlay();
-      if (tab) veilig("opslaan", [&] { tab->na_ophalen(opgehaald, andere_bron); });
-    });
-  });
+  Dagschema* schema = dagschema();
+  if (!schema) {
+    na_ophalen(false, andere_bron);
+    return;
+  }
+  andere_bron_ = andere_bron;
+  schema->na_opslaan(andere_bron);
 }
 
 void InstellingenTab::na_ophalen(bool opgehaald, bool andere_bron) {
@@ -390,9 +389,9 @@ void InstellingenTab::na_ophalen(bool opgehaald, bool andere_bron) {
   emit opgeslagen();
 }
 
-bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig) {
+bool InstellingenTab::schrijf_config(const char* wat, const std::function<void(Wijziging&)>& wijzig) {
   try {
-    wijzig_config(wijzig);
+    wijzig_instellingen(wijzig);
     return true;
   } catch (const std::exception& e) {
     meld_fout(wat, e);

@@ -23,12 +23,13 @@ class QVBoxLayout;
 namespace tervalo {
 
 class MethodeSectie;
+class Wijziging;
 
 // Built from cfg at construction; lives as long as its popup. Everything runs
 // on the GUI thread, which never waits for the network: the city lookup goes
-// to the panel's worker and the save's schedule to the schedule's worker
-// (prayer/werkdraad.h), and their answers come back as tasks for the GUI
-// thread. While a save is under way its button is off and the status line
+// to the panel's worker (prayer/werkdraad.h) and comes back as a task for the
+// GUI thread; after a save the day's schedule fetches (prayer/dagschema.h) and
+// says when it is done. While a save is under way its button is off and the status line
 // says "⏳ Opslaan...".
 //
 // Object names for tests: the inner column "instellingen_inhoud"; the buttons
@@ -74,9 +75,9 @@ class InstellingenTab : public QFrame {
   void na_ophalen(bool opgehaald, bool andere_bron);
 
   // Makes the changes of `wijzig` to cfg and writes it to the file
-  // (wijzig_config). On failure cfg is as it was, the status line says why
+  // (wijzig_instellingen). On failure cfg is as it was, the status line says why
   // (after `wat`), and the caller stops at this step.
-  bool schrijf_config(const char* wat, const std::function<void(Json&)>& wijzig);
+  bool schrijf_config(const char* wat, const std::function<void(Wijziging&)>& wijzig);
   // A failed write on the status line, "✗ {wat}: " and the reason in Dutch;
   // the system's own description goes to standard error.
   void meld_fout(const char* wat, const std::exception& e);
@@ -98,6 +99,7 @@ class InstellingenTab : public QFrame {
     double lat = 0, lng = 0;
   };
   Plaats plaats_;
+  bool andere_bron_ = false;  // the save under way changed place or source
 };
 
 }  // namespace tervalo

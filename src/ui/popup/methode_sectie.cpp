@@ -81,14 +81,14 @@ QFrame* maak_paneel(const char* naam) {
 MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder) : QObject(ouder) {
   setObjectName(QStringLiteral("methode_sectie"));
 
-  methode_ = cfg_tekst(c, sleutel::METHODE, "");
-  moskee_id_ = cfg_tekst(c, sleutel::MOSKEE, "");
+  methode_ = lees(c, instelling::METHODE);
+  moskee_id_ = lees(c, instelling::MOSKEE);
   jummah_ = instellingen::waarde_tekst(c, sleutel::JUMMAH);
   const QString regel = cfg_aan(c, sleutel::MOSKEE_NAAM, false)
                             ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM))
                             : QString();
-  const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, std::to_string(FAJR_ANGLE_STANDAARD)));
-  const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, std::to_string(ISHA_ANGLE_STANDAARD)));
+  const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, standaard_waarde(instelling::FAJR_ANGLE).dump()));
+  const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, standaard_waarde(instelling::ISHA_ANGLE).dump()));
 
   // The panels follow the row of choices directly, so showing one always
   // puts it there.
@@ -141,7 +141,7 @@ void MethodeSectie::maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QSt
   QFrame* custom = maak_paneel("custom_frame");
   auto* custom_lay = static_cast<QVBoxLayout*>(custom->layout());
   plaats(custom_lay, maak_label(QStringLiteral("Berekeningshoeken:"), C_WIT, C_PANEEL, 9), 0, 4, false);
-  auto hoek_rij = [&](const QString& tekst, const QString& waarde, int std_waarde, const char* naam) {
+  auto hoek_rij = [&](const QString& tekst, const QString& waarde, const QString& std_waarde, const char* naam) {
     const instellingen::InvoerRij r = instellingen::maak_invoer_rij(tekst, waarde, 6, C_PANEEL);
     QLineEdit* e = r.invoer;
     e->setObjectName(QLatin1String(naam));
@@ -151,8 +151,8 @@ void MethodeSectie::maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QSt
     plaats(custom_lay, r.rij, 2, 2, true);
     return e;
   };
-  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, FAJR_ANGLE_STANDAARD, "fajr_invoer");
-  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, ISHA_ANGLE_STANDAARD, "isha_invoer");
+  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, q(standaard_waarde(instelling::FAJR_ANGLE).dump()), "fajr_invoer");
+  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, q(standaard_waarde(instelling::ISHA_ANGLE).dump()), "isha_invoer");
   plaats(custom_lay, maak_label(QStringLiteral("Hogere hoek = vroegere Fajr / latere Isha"), C_GRIJS, C_PANEEL, 8),
          4, 0, false);
   custom_houder_ = plaats(tab, custom, 0, 4, true);

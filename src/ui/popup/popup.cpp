@@ -201,10 +201,7 @@ void PopupVenster::toon_tab(const std::string& tab) {
   herplaats_later();
 }
 
-void PopupVenster::na_opslaan() {
-  tab_tijden_->vul_tijden_tab();
-  toon_tab("tijden");
-}
+void PopupVenster::na_opslaan() { toon_tab("tijden"); }
 
 void PopupVenster::herplaats_later() {
   QTimer::singleShot(HERPLAATS_MS, this, [this] { veilig("popup plaatsen", [this] { positie_popup(); }); });

@@ -53,14 +53,14 @@ class PopupVenster : public QWidget {
   void maak_tabs(QWidget* ouder);
   QFrame* maak_voet(QWidget* ouder);
 
-  // After a save of the settings: the times tab anew, and shown.
+  // After a save of the settings: the times tab (rebuilt by then) shown.
   void na_opslaan();
   void positie_popup();
 
   OverlayVenster* overlay_;
   std::array<QFrame*, 3> tabs_{};       // content frames: times, settings, about
   std::array<QLabel*, 3> tablabels_{};  // their labels in the tab bar, in the same order
-  TijdenTab* tab_tijden_ = nullptr;     // the times tab, rebuilt by the settings' save
+  TijdenTab* tab_tijden_ = nullptr;     // the times tab
   QLabel* sluitteken_ = nullptr;
 };
 

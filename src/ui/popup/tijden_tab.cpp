@@ -15,9 +15,11 @@
 #include "core/state.h"
 #include "core/config.h"
 #include "core/klok.h"
+#include "prayer/dagschema.h"
 #include "prayer/schedule.h"
 #include "prayer/bronnen.h"
 #include "ui/label.h"
+#include "ui/qt_app.h"
 #include "ui/theme.h"
 
 namespace tervalo {
@@ -52,7 +54,12 @@ int tekens_breed(const QLabel* l, int n) {
 
 }  // namespace
 
-TijdenTab::TijdenTab(QWidget* ouder) : QFrame(ouder) { vul_tijden_tab(); }
+TijdenTab::TijdenTab(QWidget* ouder) : QFrame(ouder) {
+  vul_tijden_tab();
+  if (Dagschema* schema = dagschema())
+    connect(schema, &Dagschema::gewijzigd, this,
+            [this] { veilig("het tonen van de nieuwe tijden", [this] { vul_tijden_tab(); }); });
+}
 
 // Removes everything the tab holds: its child widgets and its layout.
 void TijdenTab::leeg() {
@@ -80,10 +87,11 @@ void TijdenTab::vul_tijden_tab() {
   const Datum vandaag_ = datum_van(nu);
   const TijdenPtr tijden = tijden_nu();
   const Json c = cfg_kopie();
-  const std::string methode = cfg_tekst(c, sleutel::METHODE);
-  const std::string moskee_naam = cfg_tekst(c, sleutel::MOSKEE_NAAM);
+  const std::string methode = lees(c, instelling::METHODE);
+  const std::string moskee_naam = lees(c, instelling::MOSKEE_NAAM);
+  // The header names only a city the record holds, never the default's.
   const std::string stad = cfg_tekst(c, sleutel::STAD);
-  const std::string jummah = cfg_tekst(c, sleutel::JUMMAH);
+  const std::string jummah = lees(c, instelling::JUMMAH);
 
   const std::optional<VolgendGebed> volgend = volgend_gebed_op(nu, *tijden, jummah);
   const std::string volgende_key = volgend ? volgend->key : std::string();
