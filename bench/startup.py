@@ -161,7 +161,7 @@ def main():
         print(f"vaste_pauze_s {PAUZE_S:.3f}")
         print(f"opstart_eigen_s {mediaan - PAUZE_S - dienst:.3f}  (target <= 0.3)")
         rss, pss, anon = max(rss_lijst)
-        print(f"piek_rss_mib {rss:.1f}  (with TLS loaded; the target of <= 31 is for the widget without a service)")
+        print(f"piek_rss_mib {rss:.1f}  (with TLS loaded; target <= 34, beside the peer in vergelijk_tk.py)")
         print(f"pss_mib {pss:.1f}  (shared library pages divided among their users)")
         print(f"anon_mib {anon:.1f}  (heap and stacks: the rest of the RSS is library and font files)")
         if cpu is not None:

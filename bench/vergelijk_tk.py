@@ -10,10 +10,13 @@ private Xvfb against one local stand-in service:
 
 For each the own start-up is: process start -> window mapped, minus the 0.5 s pause, minus one
 schedule request to the stand-in for the two that fetch. Printed: the medians and the ratios
-widget/peer (targets: <= 0.35 without a service, <= 0.5 against the stand-in), and the peak
-resident memory of the widget without a service, alone and after its panel was opened.
+widget/peer (targets: <= 0.35 without a service, <= 0.5 against the stand-in); then the peak
+resident memory (VmHWM) of all three with the window mapped, each started afresh, alternately
+(targets: <= 31 MiB without a service, <= 34 MiB against the stand-in), of the two widgets also
+after the panel was opened, and what the TLS libraries and Qt Network hold of it.
 
 Usage: bench/vergelijk_tk.py --lokaal BIN --dienst BIN --port N --ca PATH [--peer PATH] [--runs N]
+       [--geheugen-runs N] [--alleen-geheugen]
 (the --dienst program must have been built against https://127.0.0.1:PORT with that CA file).
 """
 
@@ -60,25 +63,49 @@ def een_start(argv, titel, cwd, env, display):
         harness._stop(proc)
 
 
-def geheugen(argv, cwd, env, display):
-    """Peak RSS (VmHWM, MiB) of the floating window alone, then after its panel was opened by a
-    click on it."""
+# What a secure exchange brings into the process: the TLS libraries and the
+# network module, as they appear in /proc/PID/smaps.
+TLS_DELEN = (("libcrypto", "/libcrypto.so"), ("libssl", "/libssl.so"),
+             ("QtNetwork", "/libQt6Network.so"), ("Qt_tls_plugins", "/plugins/tls/"))
+
+
+def tls_delen_kib(pid):
+    """Resident KiB of each of TLS_DELEN in the process."""
+    delen = dict.fromkeys((naam for naam, _ in TLS_DELEN), 0)
+    huidig = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for regel in f:
+            velden = regel.split()
+            if velden and "-" in velden[0] and not velden[0].endswith(":"):
+                pad = velden[5] if len(velden) > 5 else ""
+                huidig = next((naam for naam, stuk in TLS_DELEN if stuk in pad), None)
+            elif huidig and velden[0] == "Rss:":
+                delen[huidig] += int(velden[1])
+    return delen
+
+
+def geheugen(argv, cwd, env, display, titel, paneel):
+    """Peak RSS (VmHWM, MiB) with the program's window mapped, then (paneel) after its panel was
+    opened by a click on the floating window; and the TLS parts resident at the first figure."""
     t0 = time.monotonic()
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        wacht_op_venster(proc, display, harness.OVERLAY_TITEL, t0)
+        wacht_op_venster(proc, display, titel, t0)
         time.sleep(2)
         alleen = status_veld(proc.pid, "VmHWM") / 1024.0
+        delen = tls_delen_kib(proc.pid)
+        if not paneel:
+            return alleen, None, delen
         x_env = dict(os.environ, DISPLAY=display)
-        wid = subprocess.run(["xdotool", "search", "--name", "^" + harness.OVERLAY_TITEL + "$"],
+        wid = subprocess.run(["xdotool", "search", "--name", "^" + titel + "$"],
                              env=x_env, stdout=subprocess.PIPE, text=True, check=True).stdout.split()[0]
         subprocess.run(["xdotool", "mousemove", "--window", wid, "5", "5", "click", "1"], env=x_env,
                        check=True)
         wacht_op_venster(proc, display, harness.POPUP_TITEL, time.monotonic())
         time.sleep(2)
         met_paneel = status_veld(proc.pid, "VmHWM") / 1024.0
-        return alleen, met_paneel
+        return alleen, met_paneel, delen
     finally:
         harness._stop(proc)
 
@@ -95,7 +122,9 @@ def main():
     p.add_argument("--port", required=True)
     p.add_argument("--ca", required=True)
     p.add_argument("--peer", default=os.path.join(BRON, "..", "shared", "bench", "peer_tk.py"))
-    p.add_argument("--runs", type=int, default=7)
+    p.add_argument("--runs", type=int, default=7, help="start-up runs of each program")
+    p.add_argument("--geheugen-runs", type=int, default=3, help="peak-memory runs of each program")
+    p.add_argument("--alleen-geheugen", action="store_true", help="the peak memory only, no start-up times")
     args = p.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="tervalo-vergelijk-")
@@ -129,29 +158,50 @@ def main():
         # Warm the file cache, then alternate, so a slow moment of the machine hits all alike.
         for argv, titel, d in deelnemers.values():
             een_start(argv, titel, d, env, xvfb.display)
-        tijden = {naam: [] for naam in deelnemers}
-        for i in range(args.runs):
+        eigen = {}
+        if not args.alleen_geheugen:
+            tijden = {naam: [] for naam in deelnemers}
+            for i in range(args.runs):
+                volgorde = list(deelnemers)
+                if i % 2:
+                    volgorde.reverse()
+                for naam in volgorde:
+                    argv, titel, d = deelnemers[naam]
+                    tijden[naam].append(een_start(argv, titel, d, env, xvfb.display))
+            for naam, lijst in tijden.items():
+                aftrek = PAUZE_S + (0 if naam == "widget_lokaal" else antwoord)
+                eigen[naam] = mediaan(lijst) - aftrek
+                print(f"{naam}_tot_zichtbaar_s {mediaan(lijst):.3f}  (median of {len(lijst)}: "
+                      + ", ".join(f"{t:.3f}" for t in lijst) + ")")
+                print(f"{naam}_eigen_s {eigen[naam]:.3f}")
+            print(f"dienst_antwoord_s {antwoord:.3f}")
+        # Peak memory: each program started afresh, alternately, the median of the runs.
+        piek = {naam: [] for naam in deelnemers}
+        for i in range(args.geheugen_runs):
             volgorde = list(deelnemers)
             if i % 2:
                 volgorde.reverse()
             for naam in volgorde:
                 argv, titel, d = deelnemers[naam]
-                tijden[naam].append(een_start(argv, titel, d, env, xvfb.display))
-
-        eigen = {}
-        for naam, lijst in tijden.items():
-            aftrek = PAUZE_S + (0 if naam == "widget_lokaal" else antwoord)
-            eigen[naam] = mediaan(lijst) - aftrek
-            print(f"{naam}_tot_zichtbaar_s {mediaan(lijst):.3f}  (median of {len(lijst)}: "
-                  + ", ".join(f"{t:.3f}" for t in lijst) + ")")
-            print(f"{naam}_eigen_s {eigen[naam]:.3f}")
-        print(f"dienst_antwoord_s {antwoord:.3f}")
-        argv, _, d = deelnemers["widget_lokaal"]
-        alleen, met_paneel = geheugen(argv, d, env, xvfb.display)
-        print(f"widget_lokaal_piek_rss_mib {alleen:.1f}  (the floating window alone; target <= 31)")
-        print(f"widget_lokaal_piek_rss_paneel_mib {met_paneel:.1f}  (after the panel was opened)")
-        print(f"verhouding_lokaal {eigen['widget_lokaal'] / eigen['peer_tk']:.2f}  (target <= 0.35)")
-        print(f"verhouding_dienst {eigen['widget_dienst'] / eigen['peer_tk']:.2f}  (target <= 0.5)")
+                piek[naam].append(geheugen(argv, d, env, xvfb.display, titel, naam != "peer_tk"))
+        doelen = {"widget_lokaal": "target <= 31", "widget_dienst": "target <= 34",
+                  "peer_tk": "the peer, fetching like widget_dienst"}
+        for naam, metingen in piek.items():
+            alleen = [m[0] for m in metingen]
+            print(f"{naam}_piek_rss_mib {mediaan(alleen):.1f}  (window mapped; {doelen[naam]}; "
+                  + ", ".join(f"{a:.1f}" for a in alleen) + ")")
+            if naam != "peer_tk":
+                print(f"{naam}_piek_rss_paneel_mib {mediaan([m[1] for m in metingen]):.1f}"
+                      "  (after the panel was opened)")
+        for naam in ("widget_dienst", "peer_tk"):
+            delen = piek[naam][0][2]
+            print(f"{naam}_tls_mib {sum(delen.values()) / 1024.0:.1f}  ("
+                  + ", ".join(f"{deel} {kib / 1024.0:.1f}" for deel, kib in delen.items()) + ")")
+        print(f"dienst_min_lokaal_mib {mediaan([m[0] for m in piek['widget_dienst']]) - mediaan([m[0] for m in piek['widget_lokaal']]):.1f}"
+              "  (what the service costs in memory)")
+        if eigen:
+            print(f"verhouding_lokaal {eigen['widget_lokaal'] / eigen['peer_tk']:.2f}  (target <= 0.35)")
+            print(f"verhouding_dienst {eigen['widget_dienst'] / eigen['peer_tk']:.2f}  (target <= 0.5)")
     finally:
         if standin:
             standin.stop()

@@ -16,6 +16,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <dlfcn.h>
+#include <openssl/opensslv.h>
+#include <openssl/ssl.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +183,26 @@ class OmgevingsProxy : public QNetworkProxyFactory {
   }
 };
 
+// OpenSSL without its error texts. Qt's TLS backend loads the library at the
+// first secure exchange and has it load the texts of all its errors: some
+// 0.3 MiB resident for the rest of the run, for messages this program never
+// shows (a failure is named from Qt's codes, fout_tekst). OpenSSL keeps what
+// it was told at its initialisation, so it is told first, here, with the same
+// library Qt loads: it still reads its configuration file (the system's
+// policy) and verifies as before. Without that library nothing changes.
+void openssl_zonder_foutteksten() {
+  static std::once_flag eens;
+  std::call_once(eens, [] {
+    // Stays loaded: Qt's backend uses this same library.
+    const std::string naam = "libssl.so." + std::to_string(OPENSSL_SHLIB_VERSION);
+    void* ssl = dlopen(naam.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (ssl == nullptr) return;
+    const auto init = reinterpret_cast<decltype(&OPENSSL_init_ssl)>(dlsym(ssl, "OPENSSL_init_ssl"));
+    if (init != nullptr)
+      init(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+  });
+}
+
 class Netwerk;
 
 // Posts f to the network object when the network thread runs; false otherwise.
@@ -199,6 +223,7 @@ class Netwerk : public QObject {
         beantwoord(*u, {{{}, FetchFout::afgebroken}, 0});
         return;
       }
+      openssl_zonder_foutteksten();
       if (!v.extra_ca.isEmpty()) u->extra = extra_configuratie(v.extra_ca);
       u->met_extra = u->extra.has_value();
       stuur(u);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -291,6 +293,38 @@ TEST(SysteemOpslag, StaysTrustedBesideTheExtraCa) {
   const DienstAdres met_extra{"", extra.ca_path().string(), 5};
   EXPECT_TRUE(fetch_body(url, met_extra).gelukt());
   EXPECT_TRUE(fetch_body(extra.base_url() + "/search?q=x", met_extra).gelukt());
+}
+
+// OpenSSL as the exchanges set it up: the system's OpenSSL configuration is read (here
+// one that allows only a signature the stand-in's EC key cannot make, so no handshake can
+// succeed), and OpenSSL's own error texts, which nothing here shows, are never loaded.
+// Needs a process whose OpenSSL has not started yet (ctest runs it so); skipped otherwise.
+TEST(OpenSsl, ReadsTheSystemConfigurationButNotItsErrorTexts) {
+  const auto draden = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                    std::filesystem::directory_iterator());
+  if (draden != 1) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  Standin s;
+  const std::string url = s.base_url() + "/search?q=x";
+  testhulp::TempDir map;
+  const auto conf = map / "openssl.cnf";
+  std::ofstream(conf) << "openssl_conf = begin\n[begin]\nssl_conf = ssl\n"
+                         "[ssl]\nsystem_default = standaard\n"
+                         "[standaard]\nSignatureAlgorithms = ed25519\n";
+  // Read once, at OpenSSL's initialisation: set for this test process alone.
+  ASSERT_EQ(::setenv("OPENSSL_CONF", conf.c_str(), 1), 0);
+  const FetchAntwoord antwoord = fetch_body(url, adres_van(s));
+  ::unsetenv("OPENSSL_CONF");
+  EXPECT_EQ(antwoord.fout, FetchFout::tls);
+  EXPECT_TRUE(s.requests().empty());
+
+  void* crypto = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(crypto, nullptr) << "the exchange loaded no OpenSSL";
+  using Tekst = const char* (*)(unsigned long);
+  const auto tekst = reinterpret_cast<Tekst>(::dlsym(crypto, "ERR_reason_error_string"));
+  ASSERT_NE(tekst, nullptr);
+  // The reason of a failed certificate check (library 20, SSL; reason 134).
+  EXPECT_EQ(tekst((20ul << 23) | 134ul), nullptr);
+  ::dlclose(crypto);
 }
 
 // ---- time-outs: each wait for data, not the whole exchange ----------------------------------
