@@ -71,8 +71,17 @@ class WidgetTegenDienst(unittest.TestCase):
             self.assertEqual(len(velden), 4, velden)
             s.klik(*p.punt(velden[3]))
             s.typ("Voorbeeld")
-            wacht_tot(lambda: len(regels(self.dienst, "/api/v1/masaajid")) >= len("Voorbeeld"),
-                      timeout=20, wat="one search per key")
+            # A search overtaken by the next key is ended and may never reach the
+            # service (the log holds no query to tell them apart): wait until the
+            # searches have stopped coming, the whole text's being the last.
+            wacht_tot(lambda: regels(self.dienst, "/api/v1/masaajid"), timeout=20, wat="a mosque search")
+            gezien = -1
+            for _ in range(30):
+                time.sleep(0.7)
+                n = len(regels(self.dienst, "/api/v1/masaajid"))
+                if n == gezien:
+                    break
+                gezien = n
             lx0, ly0, lx1, ly1 = p.moskee_lijst()
             rijhoogte = (ly1 - ly0) // 4
             time.sleep(1.0)
