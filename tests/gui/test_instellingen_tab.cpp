@@ -546,6 +546,15 @@ void TestInstellingenTab::positie_herstellen_verplaatst_venster() {
 
 // ---- inside the real popup ----------------------------------------------------
 
+// The object name of the times tab's row shown as the next prayer; empty when none.
+static QString volgende_rij(QWidget* tijden) {
+  for (QFrame* rij : tijden->findChildren<QFrame*>())
+    if (rij->objectName().startsWith(QLatin1String("rij_")) && !rij->isHidden() &&
+        rij->property("toestand").toString() == QLatin1String("volgende"))
+      return rij->objectName();
+  return {};
+}
+
 // The tab in the popup of a floating window: a method panel resizes the popup,
 // and a save refreshes the floating window and the times tab and shows that tab.
 void TestInstellingenTab::in_de_popup() {
@@ -582,14 +591,14 @@ void TestInstellingenTab::in_de_popup() {
 
   QLabel* overlay_label = overlay->findChild<QLabel*>(QStringLiteral("overlay_label"));
   const QString voor = overlay_label->text();
-  QPointer<QObject> oude_inhoud = tijden->findChildren<QObject*>().value(0);
-  QVERIFY(oude_inhoud);
+  const QString volgende_voor = volgende_rij(tijden);
   popup->findChild<QLineEdit*>(QStringLiteral("lat_invoer"))->setText(QStringLiteral("51.9225"));
   QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("opslaan_knop")), Qt::LeftButton);
   QTRY_COMPARE(popup->findChild<QLabel*>(QStringLiteral("status_label"))->text(), QStringLiteral("✓ Opgeslagen!"));
   QVERIFY(!tervalo::tijden_nu()->empty());
   QVERIFY(overlay_label->text() != voor);  // now counting down to Fajr
-  QTRY_VERIFY(!oude_inhoud);               // the times tab was rebuilt
+  // The times tab followed the schedule's change.
+  QTRY_VERIFY(volgende_rij(tijden) != volgende_voor);
   QTRY_VERIFY(tijden->isVisible() && !tab->isVisible());
 
   overlay->sluit_popup();

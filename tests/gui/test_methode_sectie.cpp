@@ -84,18 +84,22 @@ void TestMethodeSectie::panelen_onder_de_keuzes() {
   QWidget* custom = o.vind<QWidget>("custom_frame");
   QWidget* moskee = o.vind<QWidget>("moskee_frame");
   QWidget* opslaan = o.vind<QWidget>("sectie_opslaan");
-  const int rij_plek = plek(inhoud, rij);
-  const int opslaan_plek = plek(inhoud, opslaan);
-  QVERIFY(rij_plek >= 0);
-  // Only the two panels stand between the row of choices and the save header.
-  QCOMPARE(opslaan_plek, rij_plek + 3);
-  QCOMPARE(QSet<int>({plek(inhoud, custom), plek(inhoud, moskee)}), QSet<int>({rij_plek + 1, rij_plek + 2}));
+  // The section is one widget with its own layout: the row of choices first,
+  // then only the two panels; the save header follows the section.
+  QWidget* sectie = o.sectie();
+  QCOMPARE(plek(sectie, rij), 0);
+  QCOMPARE(QSet<int>({plek(sectie, custom), plek(sectie, moskee)}), QSet<int>({1, 2}));
+  QCOMPARE(sectie->layout()->count(), 3);
+  QCOMPARE(plek(inhoud, opslaan), plek(inhoud, sectie) + 1);
 
   const int hoogte_zonder = inhoud->sizeHint().height();
   const char* volgorde[] = {"custom", "mawaqit", "zarvo", "mawaqit", "mawaqit", "custom", "awqati", "custom",
                             "diyanet", "mawaqit"};
   for (const char* m : volgorde) {
     o.kies_methode(m);
+    // The section lays itself out first, then its holder, then the tab: each
+    // by a request posted as the one inside it is done.
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     inhoud->layout()->activate();
     const bool c = std::string(m) == "custom", w = std::string(m) == "mawaqit";
     QCOMPARE(custom->isVisibleTo(inhoud), c);

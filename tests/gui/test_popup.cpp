@@ -284,8 +284,9 @@ class TestPopup : public QObject {
     QCOMPARE(tekstkleur(label_van(tweede, "tijden")), klein(theme::C_GOUD));
   }
 
-  // The settings' save rebuilds the times tab of the open popup; its new rows
-  // are shown and the next placement takes their size.
+  // The times tab of the open popup filled anew (as at a change of the
+  // schedule): its new rows are shown, the others hidden, and the next
+  // placement takes their size.
   void tijden_opnieuw_in_open_popup() {
     PopupVenster* w = open_popup();
     const int oud = w->height();
@@ -296,7 +297,7 @@ class TestPopup : public QObject {
     QCoreApplication::processEvents();
     verwerk_verwijderingen();
     QFrame* frame = tab;
-    QVERIFY(!frame->findChild<QFrame*>(QStringLiteral("rij_fajr")));
+    QVERIFY(!frame->findChild<QFrame*>(QStringLiteral("rij_fajr"))->isVisible());
     QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_asr"))->isVisible());
     QVERIFY(frame->findChild<QFrame*>(QStringLiteral("rij_maghrib"))->isVisible());
     w->herplaats_later();
@@ -476,7 +477,9 @@ class TestPopup : public QObject {
     w->layout()->activate();
     const int zonder = w->sizeHint().height();
     auto* vulsel = new QWidget(frame_van(w, "tijden"));
-    vulsel->setFixedSize(extra_breed ? sw + extra_breed : 10, sh + hoogte - zonder);
+    // The filler follows the last row at the layout's spacing.
+    const int tussen = frame_van(w, "tijden")->layout()->spacing();
+    vulsel->setFixedSize(extra_breed ? sw + extra_breed : 10, sh + hoogte - zonder - tussen);
     frame_van(w, "tijden")->layout()->addWidget(vulsel);
     vulsel->show();
     if (waar == "rechtsonder")

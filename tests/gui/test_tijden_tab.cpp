@@ -29,19 +29,25 @@ Tijden rooster(const QString& tekst) {
   return t;
 }
 
-// The rows in the order of the layout, as "key:state key:state ...".
+// The rows shown, in the order of the layout, as "key:state key:state ...".
 QString rijen(QWidget* frame) {
   QStringList uit;
   QLayout* lay = frame->layout();
   for (int i = 0; lay && i < lay->count(); ++i) {
     QWidget* w = lay->itemAt(i)->widget();
-    if (!w || !w->objectName().startsWith(QLatin1String("rij_"))) continue;
+    if (!w || !w->objectName().startsWith(QLatin1String("rij_")) || w->isHidden()) continue;
     uit << w->objectName().mid(4) + QLatin1Char(':') + w->property("toestand").toString();
   }
   return uit.join(QLatin1Char(' '));
 }
 
-QList<QLabel*> aftellers(QWidget* frame) { return frame->findChildren<QLabel*>(QStringLiteral("rest")); }
+// The countdowns shown (on a row shown).
+QList<QLabel*> aftellers(QWidget* frame) {
+  QList<QLabel*> uit;
+  for (QLabel* l : frame->findChildren<QLabel*>(QStringLiteral("rest")))
+    if (!l->isHidden() && !l->parentWidget()->isHidden()) uit << l;
+  return uit;
+}
 
 }  // namespace
 
@@ -154,7 +160,7 @@ class TestTijdenTab : public QObject {
     const auto volgend = volgend_gebed();
     const QString volgende_rij = volgend ? QString::fromStdString("rij_" + volgend->key) : QString();
     for (QFrame* rij : frame.findChildren<QFrame*>()) {
-      if (!rij->objectName().startsWith(QLatin1String("rij_"))) continue;
+      if (!rij->objectName().startsWith(QLatin1String("rij_")) || rij->isHidden()) continue;
       QCOMPARE(rij->property("toestand").toString() == QLatin1String("volgende"), rij->objectName() == volgende_rij);
     }
   }
@@ -205,7 +211,7 @@ class TestTijdenTab : public QObject {
       QCOMPARE(tijd->font().bold(), v.vet);
     }
     auto* rest = frame.findChild<QFrame*>(QStringLiteral("rij_asr"))->findChild<QLabel*>(QStringLiteral("rest"));
-    QVERIFY(rest);
+    QVERIFY(rest && !rest->isHidden());
     QCOMPARE(tekstkleur(rest), klein(theme::C_GROEN));
     QCOMPARE(grondkleur(rest), klein(theme::C_HOVER));
     QCOMPARE(rest->font().pointSize(), 9);
@@ -275,7 +281,8 @@ class TestTijdenTab : public QObject {
     // The tab is no wider than its widest row or the header.
     int breedst = kop->width();
     for (QFrame* rij : frame.findChildren<QFrame*>())
-      if (rij->objectName().startsWith(QLatin1String("rij_"))) breedst = std::max(breedst, rij->sizeHint().width());
+      if (rij->objectName().startsWith(QLatin1String("rij_")) && !rij->isHidden())
+        breedst = std::max(breedst, rij->sizeHint().width());
     QCOMPARE(frame.sizeHint().width(), breedst);
     // A short name stays on one line at its own width.
     zet_cfg({{"methode", "mawaqit"}, {"moskee_naam", "Al-Fath"}});
@@ -298,12 +305,14 @@ class TestTijdenTab : public QObject {
     for (QLabel* l : labels) QCOMPARE(l->textFormat(), Qt::PlainText);
   }
 
-  // The settings' save rebuilds the same frame: the old contents go, once.
-  void opnieuw_opbouwen() {
+  // A change of the schedule fills the same frame again: its header and rows
+  // are kept, none are added, and the rows and countdown of the moment show.
+  void opnieuw_vullen() {
     zet_nu(op(WOENSDAG, 12, 0));
     tijden_publiceer(rooster(QStringLiteral("fajr=05:10 sunrise=06:50 dhuhr=13:40 asr=17:05")));
     TijdenTab frame;
     frame.setContentsMargins(12, 6, 12, 6);
+    const auto kinderen = frame.findChildren<QWidget*>().size();
     frame.vul_tijden_tab();
     QCOMPARE(rijen(&frame), QStringLiteral("fajr:voorbij sunrise:voorbij dhuhr:volgende asr:komend"));
 
@@ -312,16 +321,11 @@ class TestTijdenTab : public QObject {
     tijden_publiceer(rooster(QStringLiteral("maghrib=19:20 isha=21:00")));
     frame.vul_tijden_tab();
     frame.vul_tijden_tab();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(rijen(&frame), QStringLiteral("maghrib:volgende isha:komend"));
+    QCOMPARE(frame.findChildren<QWidget*>().size(), kinderen);
     QCOMPARE(frame.findChildren<QLabel*>(QStringLiteral("kop")).size(), 1);
     QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("kop"))->text(), QStringLiteral("Vandaag — Breda"));
-    int rij_frames = 0;
-    for (QFrame* f : frame.findChildren<QFrame*>())
-      if (f->objectName().startsWith(QLatin1String("rij_"))) ++rij_frames;
-    QCOMPARE(rij_frames, 2);
-    QCOMPARE(frame.findChildren<QLabel*>().size(), 1 + 2 * 3 + 1);
     QCOMPARE(aftellers(&frame).size(), 1);
     QCOMPARE(aftellers(&frame)[0]->text(), QStringLiteral("nog 5u 20m"));
     // The frame's own padding stays.

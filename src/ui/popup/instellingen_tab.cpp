@@ -110,7 +110,8 @@ void InstellingenTab::vul_instellingen_tab() {
 
   // The method section's panels stand directly below its row of choices.
   sectie(QStringLiteral("⚙ Methode"));
-  sectie_ = new MethodeSectie(lay_, c, this);
+  sectie_ = new MethodeSectie(c);
+  plaats(lay_, sectie_, 0, 0, true);
   connect(sectie_, &MethodeSectie::grootte_gewijzigd, this, &InstellingenTab::grootte_gewijzigd);
 
   maak_opslaan();

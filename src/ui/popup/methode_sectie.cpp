@@ -78,7 +78,7 @@ QFrame* maak_paneel(const char* naam) {
 
 }  // namespace
 
-MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder) : QObject(ouder) {
+MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
   setObjectName(QStringLiteral("methode_sectie"));
 
   methode_ = lees(c, instelling::METHODE);
@@ -92,9 +92,12 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder) : 
 
   // The panels follow the row of choices directly, so showing one always
   // puts it there.
-  maak_keuzes(tab);
-  maak_hoeken(tab, fajr, isha);
-  maak_moskee(tab, regel);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  maak_keuzes(lay);
+  maak_hoeken(lay, fajr, isha);
+  maak_moskee(lay, regel);
   // A stored mosque's Friday time, as it was saved with it.
   if (!regel.isEmpty()) {
     zet_vrijdag(als_dt(jummah_) ? QStringLiteral("Vrijdaggebed: ") + q(jummah_)
@@ -105,7 +108,7 @@ MethodeSectie::MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder) : 
   on_methode();
 }
 
-void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
+void MethodeSectie::maak_keuzes(QVBoxLayout* lay) {
   auto* rij = new QWidget;
   rij->setObjectName(QStringLiteral("methode_rij"));
   auto* rij_lay = new QHBoxLayout(rij);
@@ -117,7 +120,7 @@ void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
     const std::string id(BRONNEN[i].id);
     auto* r = new QRadioButton(QString::fromUtf8(BRONNEN[i].label.data(), static_cast<qsizetype>(BRONNEN[i].label.size())));
     r->setObjectName(q("methode_" + id));
-    r->setFont(font(9));
+    r->setFont(theme::font(9));
     r->setStyleSheet(stijl_keuze("QRadioButton"));
     r->setCursor(cursor_hand());
     r->setChecked(id == methode_);
@@ -125,7 +128,7 @@ void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
     rij_lay->addWidget(r);
   }
   rij_lay->addStretch(1);
-  plaats(tab, rij, 2, 4, true);
+  plaats(lay, rij, 2, 4, true);
 
   // idClicked comes with every click, also on the choice already made.
   connect(keuzes_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -137,7 +140,7 @@ void MethodeSectie::maak_keuzes(QVBoxLayout* tab) {
   });
 }
 
-void MethodeSectie::maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QString& isha) {
+void MethodeSectie::maak_hoeken(QVBoxLayout* lay, const QString& fajr, const QString& isha) {
   QFrame* custom = maak_paneel("custom_frame");
   auto* custom_lay = static_cast<QVBoxLayout*>(custom->layout());
   plaats(custom_lay, maak_label(QStringLiteral("Berekeningshoeken:"), C_WIT, C_PANEEL, 9), 0, 4, false);
@@ -155,12 +158,12 @@ void MethodeSectie::maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QSt
   isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, q(standaard_waarde(instelling::ISHA_ANGLE).dump()), "isha_invoer");
   plaats(custom_lay, maak_label(QStringLiteral("Hogere hoek = vroegere Fajr / latere Isha"), C_GRIJS, C_PANEEL, 8),
          4, 0, false);
-  custom_houder_ = plaats(tab, custom, 0, 4, true);
+  custom_houder_ = plaats(lay, custom, 0, 4, true);
   custom_houder_->setObjectName(QStringLiteral("custom_houder"));
   custom_houder_->hide();
 }
 
-void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
+void MethodeSectie::maak_moskee(QVBoxLayout* lay, const QString& regel) {
   QFrame* moskee = maak_paneel("moskee_frame");
   auto* moskee_lay = static_cast<QVBoxLayout*>(moskee->layout());
   plaats(moskee_lay, maak_label(QStringLiteral("Zoek je moskee:"), C_WIT, C_PANEEL, 9), 0, 3, false);
@@ -172,7 +175,7 @@ void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
 
   lijst_ = new QListWidget;
   lijst_->setObjectName(QStringLiteral("moskee_lijst"));
-  lijst_->setFont(font(9));
+  lijst_->setFont(theme::font(9));
   lijst_->setSelectionMode(QAbstractItemView::SingleSelection);
   lijst_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   lijst_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -189,7 +192,7 @@ void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
                      " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: %4; }")
           .arg(QLatin1String(C_INVOER), QLatin1String(C_WIT), QLatin1String(C_GOUD), QLatin1String(C_BG),
                QLatin1String(C_RAND)));
-  lijst_->setFixedHeight(4 * QFontMetrics(font(9)).lineSpacing() + 2);
+  lijst_->setFixedHeight(4 * QFontMetrics(theme::font(9)).lineSpacing() + 2);
   plaats(moskee_lay, lijst_, 0, 0, true);
 
   regel_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
@@ -202,7 +205,7 @@ void MethodeSectie::maak_moskee(QVBoxLayout* tab, const QString& regel) {
   vrijdag_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   vrijdag_->hide();
   plaats(moskee_lay, vrijdag_, 0, 0, false);
-  moskee_houder_ = plaats(tab, moskee, 0, 4, true);
+  moskee_houder_ = plaats(lay, moskee, 0, 4, true);
   moskee_houder_->setObjectName(QStringLiteral("moskee_houder"));
   moskee_houder_->hide();
 
@@ -216,8 +219,8 @@ QString MethodeSectie::fajr_tekst() const { return fajr_->text(); }
 QString MethodeSectie::isha_tekst() const { return isha_->text(); }
 
 void MethodeSectie::on_methode() {
-  // Both panels sit in the tab right after the row of choices, so showing
-  // one always puts it there; a hidden one takes no space.
+  // Both panels sit right below the row of choices, so showing one always
+  // puts it there; a hidden one takes no space.
   custom_houder_->setVisible(met_hoeken(methode_));
   moskee_houder_->setVisible(met_moskee(methode_));
   // The popup takes the size of its new contents.
@@ -227,7 +230,7 @@ void MethodeSectie::on_methode() {
 bool MethodeSectie::eventFilter(QObject* obj, QEvent* ev) {
   if (obj == zoek_ && ev->type() == QEvent::KeyRelease)
     veilig("moskee zoeken", [&] { zoek_moskeen(); });
-  return QObject::eventFilter(obj, ev);
+  return QWidget::eventFilter(obj, ev);
 }
 
 void MethodeSectie::zoek_moskeen() {

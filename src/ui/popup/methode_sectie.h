@@ -14,8 +14,8 @@
 // and the details' time, when one comes and is a time text, fills it. The
 // line below the chosen mosque says which: "Vrijdaggebed: {HH:MM}" or
 // "Vrijdaggebed: onbekend", nothing while the details are under way.
-#include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include <cstdint>
@@ -29,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QVBoxLayout;
-class QWidget;
 
 namespace tervalo {
 
@@ -37,14 +36,14 @@ namespace tervalo {
 // "methode_rij"; the panels "custom_frame" and "moskee_frame"; the entries
 // "fajr_invoer", "isha_invoer", "moskee_zoek"; the list "moskee_lijst"; the
 // selected-mosque line "moskee_regel" and below it the Friday line "vrijdag_regel".
-class MethodeSectie : public QObject {
+class MethodeSectie : public QWidget {
   Q_OBJECT
 
  public:
-  // Adds the row of method choices and the two panels (hidden) at the bottom
-  // of `tab`, starting from the settings in `c`, and shows the panel of the
-  // stored method. The section is a child of `ouder` and lives as long as it.
-  MethodeSectie(QVBoxLayout* tab, const Json& c, QObject* ouder);
+  // The row of method choices and below it the two panels (hidden), in a
+  // layout of its own, starting from the settings in `c`; shows the panel of
+  // the stored method.
+  explicit MethodeSectie(const Json& c, QWidget* ouder = nullptr);
 
   // The values the save reads.
   const std::string& methode() const { return methode_; }
@@ -68,9 +67,9 @@ class MethodeSectie : public QObject {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
-  void maak_keuzes(QVBoxLayout* tab);
-  void maak_hoeken(QVBoxLayout* tab, const QString& fajr, const QString& isha);
-  void maak_moskee(QVBoxLayout* tab, const QString& regel);
+  void maak_keuzes(QVBoxLayout* lay);
+  void maak_hoeken(QVBoxLayout* lay, const QString& fajr, const QString& isha);
+  void maak_moskee(QVBoxLayout* lay, const QString& regel);
 
   // Handlers, on the GUI thread.
   void on_methode();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/state.h"
 #include "core/config.h"
+#include "core/instellingen.h"
 #include "core/klok.h"
 #include "prayer/dagschema.h"
 #include "prayer/schedule.h"
@@ -52,37 +54,58 @@ int tekens_breed(const QLabel* l, int n) {
          l->contentsMargins().right();
 }
 
+// The rows in the order they are shown: the Friday prayer after dhuhr.
+constexpr std::array<const char*, 7> RIJ_VOLGORDE = {"fajr", "sunrise", "dhuhr", "jummah", "asr", "maghrib", "isha"};
+
 }  // namespace
 
 TijdenTab::TijdenTab(QWidget* ouder) : QFrame(ouder) {
+  maak_rijen();
   vul_tijden_tab();
   if (Dagschema* schema = dagschema())
     connect(schema, &Dagschema::gewijzigd, this,
             [this] { veilig("het tonen van de nieuwe tijden", [this] { vul_tijden_tab(); }); });
 }
 
-// Removes everything the tab holds: its child widgets and its layout.
-void TijdenTab::leeg() {
-  if (QLayout* oud = layout()) {
-    while (QLayoutItem* item = oud->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->hide();
-      delete item;
-    }
-    delete oud;
-  }
-  const auto kinderen = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (QWidget* kind : kinderen) {
-    kind->hide();
-    // Deleted later: the tab may be rebuilt from a handler running inside it.
-    kind->setParent(nullptr);
-    kind->deleteLater();
+// The header and one row per prayer, made once; vul_tijden_tab fills them and
+// shows the rows of the moment. A hidden row takes no space, nor its spacing.
+void TijdenTab::maak_rijen() {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 1);
+  lay->setSpacing(2);
+  kop_ = tekst_label(this, QString(), theme::font(8), kleuren(C_GRIJS, C_BG2), "kop");
+  kop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lay->addWidget(kop_, 0, Qt::AlignLeft);
+  lay->addSpacing(3);
+  for (std::size_t i = 0; i < RIJ_VOLGORDE.size(); ++i) {
+    const std::string key = RIJ_VOLGORDE[i];
+    Rij& r = rijen_[i];
+    r.key = RIJ_VOLGORDE[i];
+    r.rij = new QFrame(this);
+    r.rij->setObjectName(QString::fromStdString("rij_" + key));
+    r.rij->setFrameShape(QFrame::NoFrame);
+    auto* rij_lay = new QHBoxLayout(r.rij);
+    rij_lay->setContentsMargins(8, 2, 8, 2);
+    rij_lay->setSpacing(0);
+    r.teken = tekst_label(r.rij, QString(), theme::font(9), QString(), "teken");
+    r.teken->setAlignment(Qt::AlignCenter);
+    r.teken->setMinimumWidth(tekens_breed(r.teken, 2));
+    rij_lay->addWidget(r.teken);
+    r.naam = tekst_label(r.rij, QString::fromStdString(label_voor(key)), theme::font(10), QString(), "naam");
+    r.naam->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rij_lay->addWidget(r.naam);
+    r.tijd = tekst_label(r.rij, QString(), theme::font(10), QString(), "tijd");
+    rij_lay->addWidget(r.tijd);
+    rij_lay->addStretch(1);
+    r.rest = tekst_label(r.rij, QString(), theme::font(9), QString(), "rest");
+    rij_lay->addWidget(r.rest);
+    lay->addWidget(r.rij);
+    r.rij->hide();
   }
 }
 
 void TijdenTab::vul_tijden_tab() {
-  leeg();
-
-  // One reading of the clock, the schedule and the settings for the whole build.
+  // One reading of the clock, the schedule and the settings for the whole fill.
   const Moment nu = nu_lokaal();
   const Datum vandaag_ = datum_van(nu);
   const TijdenPtr tijden = tijden_nu();
@@ -96,43 +119,35 @@ void TijdenTab::vul_tijden_tab() {
   const std::optional<VolgendGebed> volgend = volgend_gebed_op(nu, *tijden, jummah);
   const std::string volgende_key = volgend ? volgend->key : std::string();
 
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-
   // The header: the mosque under "mawaqit" when one is named, else the city.
-  const std::string kop = (met_moskee(methode) && !moskee_naam.empty()) ? moskee_naam : stad;
-  QLabel* kop_label = tekst_label(this, QStringLiteral("Vandaag — ") + QString::fromStdString(kop),
-                                 theme::font(8), kleuren(C_GRIJS, C_BG2), "kop");
-  kop_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // A long place or mosque name wraps instead of widening the panel.
-  zet_omgebroken(kop_label, kop_label->text(), 300);
-  lay->addWidget(kop_label, 0, Qt::AlignLeft);
-  lay->addSpacing(4);
+  const std::string kop = (met_moskee(methode) && !moskee_naam.empty()) ? moskee_naam : stad;
+  zet_omgebroken(kop_, QStringLiteral("Vandaag — ") + QString::fromStdString(kop), 300);
 
-  // The rows. The moments of the schedule's keys come with the day roll-over
-  // that volgend_gebed uses, so both date every row alike.
+  // The moments of the schedule's keys come with the day roll-over that
+  // volgend_gebed uses, so both date every row alike.
   std::map<std::string, Moment> momenten;
   for (const auto& [key, moment] : dag_momenten(*tijden, vandaag_)) momenten.emplace(key, moment);
-
   std::optional<Moment> jummah_moment;
   if (weekdag(vandaag_) == 4 && !jummah.empty()) jummah_moment = als_dt(jummah, vandaag_);
 
-  std::vector<std::string> keys;
-  for (const char* key : VOLGORDE) {
-    keys.emplace_back(key);
-    if (jummah_moment && keys.back() == "dhuhr") keys.emplace_back("jummah");
-  }
-
-  for (const std::string& key : keys) {
+  for (Rij& r : rijen_) {
+    const std::string key = r.key;
     std::string tekst;
     Moment moment;
     if (key == "jummah") {
+      if (!jummah_moment) {
+        r.rij->hide();
+        continue;
+      }
       tekst = jummah;
       moment = *jummah_moment;
     } else {
       auto it = momenten.find(key);
-      if (it == momenten.end()) continue;  // missing or not a time
+      if (it == momenten.end()) {  // missing or not a time
+        r.rij->hide();
+        continue;
+      }
       tekst = tijden->at(key);
       moment = it->second;
     }
@@ -142,40 +157,25 @@ void TijdenTab::vul_tijden_tab() {
                         : key == "jummah" ? JUMUAH
                         : moment < nu     ? VOORBIJ
                                           : KOMEND;
-
-    auto* rij = new QFrame(this);
-    rij->setObjectName(QString::fromStdString("rij_" + key));
-    rij->setProperty("toestand", QString::fromLatin1(s.naam));
-    rij->setFrameShape(QFrame::NoFrame);
-    rij->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(s.grond)));
-    auto* rij_lay = new QHBoxLayout(rij);
-    rij_lay->setContentsMargins(8, 2, 8, 2);
-    rij_lay->setSpacing(0);
-
-    QLabel* teken = tekst_label(rij, QString::fromUtf8(s.teken), theme::font(9), kleuren(s.tekst, s.grond), "teken");
-    teken->setAlignment(Qt::AlignCenter);
-    teken->setMinimumWidth(tekens_breed(teken, 2));
-    rij_lay->addWidget(teken);
-
-    QLabel* naam = tekst_label(rij, QString::fromStdString(label_voor(key)), theme::font(10, s.vet),
-                              kleuren(s.tekst, s.grond), "naam");
-    naam->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    naam->setMinimumWidth(tekens_breed(naam, 9));
-    rij_lay->addWidget(naam);
-
-    rij_lay->addWidget(tekst_label(rij, QString::fromStdString(tekst), theme::font(10, s.vet),
-                                  kleuren(s.tekst, s.grond), "tijd"));
-    rij_lay->addStretch(1);
-
+    r.rij->setProperty("toestand", QString::fromLatin1(s.naam));
+    r.rij->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(s.grond)));
+    const QString stijl = kleuren(s.tekst, s.grond);
+    r.teken->setText(QString::fromUtf8(s.teken));
+    r.teken->setStyleSheet(stijl);
+    r.naam->setFont(theme::font(10, s.vet));
+    r.naam->setStyleSheet(stijl);
+    r.naam->setMinimumWidth(tekens_breed(r.naam, 9));
+    r.tijd->setText(QString::fromStdString(tekst));
+    r.tijd->setFont(theme::font(10, s.vet));
+    r.tijd->setStyleSheet(stijl);
     if (is_volgende) {
-      const std::string rest = format_rest(seconden_tussen(nu, moment));
-      rij_lay->addWidget(tekst_label(rij, QStringLiteral("nog ") + QString::fromStdString(rest), theme::font(9),
-                                    kleuren(C_GROEN, s.grond), "rest"));
+      r.rest->setText(QStringLiteral("nog ") + QString::fromStdString(format_rest(seconden_tussen(nu, moment))));
+      r.rest->setStyleSheet(kleuren(C_GROEN, s.grond));
+      r.rest->show();
+    } else {
+      r.rest->hide();
     }
-
-    lay->addSpacing(1);
-    lay->addWidget(rij);
-    lay->addSpacing(1);
+    r.rij->show();
   }
 }
 
