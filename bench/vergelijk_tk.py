@@ -110,6 +110,19 @@ def geheugen(argv, cwd, env, display, titel, paneel):
         harness._stop(proc)
 
 
+def afwisselend(deelnemers, runs, meet):
+    """`runs` rounds over all participants, in turn forward and backward, so a slow moment of the
+    machine hits all alike: {name: [meet(name, argv, title, dir), ...]}."""
+    uit = {naam: [] for naam in deelnemers}
+    for i in range(runs):
+        volgorde = list(deelnemers)
+        if i % 2:
+            volgorde.reverse()
+        for naam in volgorde:
+            uit[naam].append(meet(naam, *deelnemers[naam]))
+    return uit
+
+
 def mediaan(waarden):
     w = sorted(waarden)
     return w[len(w) // 2]
@@ -160,14 +173,8 @@ def main():
             een_start(argv, titel, d, env, xvfb.display)
         eigen = {}
         if not args.alleen_geheugen:
-            tijden = {naam: [] for naam in deelnemers}
-            for i in range(args.runs):
-                volgorde = list(deelnemers)
-                if i % 2:
-                    volgorde.reverse()
-                for naam in volgorde:
-                    argv, titel, d = deelnemers[naam]
-                    tijden[naam].append(een_start(argv, titel, d, env, xvfb.display))
+            tijden = afwisselend(deelnemers, args.runs,
+                                 lambda naam, argv, titel, d: een_start(argv, titel, d, env, xvfb.display))
             for naam, lijst in tijden.items():
                 aftrek = PAUZE_S + (0 if naam == "widget_lokaal" else antwoord)
                 eigen[naam] = mediaan(lijst) - aftrek
@@ -176,14 +183,9 @@ def main():
                 print(f"{naam}_eigen_s {eigen[naam]:.3f}")
             print(f"dienst_antwoord_s {antwoord:.3f}")
         # Peak memory: each program started afresh, alternately, the median of the runs.
-        piek = {naam: [] for naam in deelnemers}
-        for i in range(args.geheugen_runs):
-            volgorde = list(deelnemers)
-            if i % 2:
-                volgorde.reverse()
-            for naam in volgorde:
-                argv, titel, d = deelnemers[naam]
-                piek[naam].append(geheugen(argv, d, env, xvfb.display, titel, naam != "peer_tk"))
+        piek = afwisselend(deelnemers, args.geheugen_runs,
+                           lambda naam, argv, titel, d: geheugen(argv, d, env, xvfb.display, titel,
+                                                                  naam != "peer_tk"))
         doelen = {"widget_lokaal": "target <= 31", "widget_dienst": "target <= 34",
                   "peer_tk": "the peer, fetching like widget_dienst"}
         for naam, metingen in piek.items():
