@@ -319,7 +319,14 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
                    [&] { status_bij_antwoord = o.status(); });
 
   o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
-  o.klik("opslaan_knop");  // returns once the save is done
+  QTest::mouseClick(o.vind<QPushButton>("opslaan_knop"), Qt::LeftButton);
+  QCOMPARE(o.status(), QStringLiteral("⏳ Opslaan..."));
+  // The end of another save's fetch (a panel closed before its answer came)
+  // does not end this one, which still waits for the details.
+  emit tervalo::dagschema()->opslaan_klaar(true);
+  QCOMPARE(o.status(), QStringLiteral("⏳ Opslaan..."));
+  QVERIFY(!o.vind<QPushButton>("opslaan_knop")->isEnabled());
+  QVERIFY(QTest::qWaitFor([&] { return !o.status().startsWith(QStringLiteral("⏳")); }, 30000));
   QCOMPARE(status_bij_antwoord, QStringLiteral("⏳ Opslaan..."));
   QCOMPARE(o.status(), QStringLiteral("✓ Opgeslagen!"));
   const Json c = tervalo::laad_config_uit(o.config_file());

@@ -185,10 +185,14 @@ void InstellingenTab::maak_opslaan() {
   connect(sectie_, &MethodeSectie::details_binnen, this, [this] {
     if (details_klok_->isActive()) veilig("opslaan", [&] { na_details(); });
   });
-  // The end of a save's fetch; only a save of this tab waits for one.
+  // The end of a save's fetch; only a save of this tab that handed its
+  // fetch to the schedule waits for one (not one still waiting for details,
+  // nor the save of a panel closed before its answer came).
   if (Dagschema* schema = dagschema())
     connect(schema, &Dagschema::opslaan_klaar, this, [this](bool opgehaald) {
-      if (!opslaan_knop_->isEnabled()) veilig("opslaan", [&] { na_ophalen(opgehaald, andere_bron_); });
+      if (!wacht_op_schema_) return;
+      wacht_op_schema_ = false;
+      veilig("opslaan", [&] { na_ophalen(opgehaald, andere_bron_); });
     });
 }
 
@@ -380,6 +384,7 @@ void InstellingenTab::schrijf_en_haal() {
     return;
   }
   andere_bron_ = andere_bron;
+  wacht_op_schema_ = true;
   schema->na_opslaan(andere_bron);
 }
 

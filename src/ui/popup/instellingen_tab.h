@@ -99,7 +99,8 @@ class InstellingenTab : public QFrame {
     double lat = 0, lng = 0;
   };
   Plaats plaats_;
-  bool andere_bron_ = false;  // the save under way changed place or source
+  bool andere_bron_ = false;      // the save under way changed place or source
+  bool wacht_op_schema_ = false;  // its fetch was handed to the day's schedule
 };
 
 }  // namespace tervalo
