@@ -81,7 +81,8 @@ bench:
 	python3 bench/startup.py --bin build/bench/tervalo-widget --port 18445 \
 	  --ca $(CURDIR)/build/bench/standin/ca.pem
 	python3 bench/vergelijk_tk.py --lokaal build/bench-lokaal/tervalo-widget \
-	  --dienst build/bench/tervalo-widget --port 18445 --ca $(CURDIR)/build/bench/standin/ca.pem
+	  --dienst build/bench/tervalo-widget --port 18445 --ca $(CURDIR)/build/bench/standin/ca.pem \
+	  --ondergrens build/bench/bench/ondergrens
 	python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst
 	python3 bench/failover.py --dienst build/bench/tervalo-dienst
 	python3 bench/soak.py --dienst build/bench/tervalo-dienst

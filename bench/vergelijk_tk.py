@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Start-up of tervalo-widget side by side with the same job done by a Python/Tk script
-(shared/bench/peer_tk.py: read config.json, fetch the day over verified HTTPS, pause 0.5 s, map a
+(bench/peer_tk.py: read config.json, fetch the day over verified HTTPS, pause 0.5 s, map a
 borderless window bottom-right with the next prayer). All three programs run alternately on one
 private Xvfb against one local stand-in service:
 
@@ -13,10 +13,12 @@ schedule request to the stand-in for the two that fetch. Printed: the medians an
 widget/peer (targets: <= 0.35 without a service, <= 0.5 against the stand-in); then the peak
 resident memory (VmHWM) of all three with the window mapped, each started afresh, alternately
 (targets: <= 31 MiB without a service, <= 34 MiB against the stand-in), of the two widgets also
-after the panel was opened, and what the TLS libraries and Qt Network hold of it.
+after the panel was opened, and what the TLS libraries and Qt Network hold of it. With --ondergrens,
+the same for the least Qt program that does the job (bench/ondergrens.cpp: one label, one HTTPS
+fetch with Qt Network), once without and once with the fetch: the floor the toolkit sets.
 
 Usage: bench/vergelijk_tk.py --lokaal BIN --dienst BIN --port N --ca PATH [--peer PATH] [--runs N]
-       [--geheugen-runs N] [--alleen-geheugen]
+       [--geheugen-runs N] [--alleen-geheugen] [--ondergrens BIN]
 (the --dienst program must have been built against https://127.0.0.1:PORT with that CA file).
 """
 
@@ -38,6 +40,7 @@ import harness  # noqa: E402
 from startup import PAUZE_S, dienst_tijd, gemapt, status_veld  # noqa: E402
 
 PEER_TITEL = "tk"  # the Tk root window's name
+ONDERGRENS_TITEL = "ondergrens"
 # The Tk script needs Debian's own Python with tkinter (python3-tk).
 PEER_PYTHON = "/usr/bin/python3"
 
@@ -134,7 +137,8 @@ def main():
     p.add_argument("--dienst", required=True, help="the widget built against the stand-in")
     p.add_argument("--port", required=True)
     p.add_argument("--ca", required=True)
-    p.add_argument("--peer", default=os.path.join(BRON, "..", "shared", "bench", "peer_tk.py"))
+    p.add_argument("--peer", default=os.path.join(HIER, "peer_tk.py"))
+    p.add_argument("--ondergrens", help="bench/ondergrens, built: its memory is measured beside the rest")
     p.add_argument("--runs", type=int, default=7, help="start-up runs of each program")
     p.add_argument("--geheugen-runs", type=int, default=3, help="peak-memory runs of each program")
     p.add_argument("--alleen-geheugen", action="store_true", help="the peak memory only, no start-up times")
@@ -168,8 +172,17 @@ def main():
             else:
                 deelnemers[naam] = ([harness.kopieer_programma(bron, d)], harness.OVERLAY_TITEL, d)
 
+        # The floor, without and with its fetch, only in the memory rounds.
+        vloer = {}
+        if args.ondergrens:
+            for naam, extra in (("ondergrens_lokaal", []),
+                                ("ondergrens_dienst", [f"https://127.0.0.1:{args.port}", args.ca])):
+                d = os.path.join(tmp, naam)
+                os.makedirs(d)
+                vloer[naam] = ([harness.kopieer_programma(args.ondergrens, d)] + extra, ONDERGRENS_TITEL, d)
+
         # Warm the file cache, then alternate, so a slow moment of the machine hits all alike.
-        for argv, titel, d in deelnemers.values():
+        for argv, titel, d in list(deelnemers.values()) + list(vloer.values()):
             een_start(argv, titel, d, env, xvfb.display)
         eigen = {}
         if not args.alleen_geheugen:
@@ -183,24 +196,33 @@ def main():
                 print(f"{naam}_eigen_s {eigen[naam]:.3f}")
             print(f"dienst_antwoord_s {antwoord:.3f}")
         # Peak memory: each program started afresh, alternately, the median of the runs.
-        piek = afwisselend(deelnemers, args.geheugen_runs,
+        piek = afwisselend(dict(deelnemers, **vloer), args.geheugen_runs,
                            lambda naam, argv, titel, d: geheugen(argv, d, env, xvfb.display, titel,
-                                                                  naam != "peer_tk"))
+                                                                  naam.startswith("widget_")))
         doelen = {"widget_lokaal": "target <= 31", "widget_dienst": "target <= 34",
-                  "peer_tk": "the peer, fetching like widget_dienst"}
+                  "peer_tk": "the peer, fetching like widget_dienst",
+                  "ondergrens_lokaal": "the least Qt program showing a label",
+                  "ondergrens_dienst": "the same, fetching the day with Qt Network first"}
         for naam, metingen in piek.items():
             alleen = [m[0] for m in metingen]
             print(f"{naam}_piek_rss_mib {mediaan(alleen):.1f}  (window mapped; {doelen[naam]}; "
                   + ", ".join(f"{a:.1f}" for a in alleen) + ")")
-            if naam != "peer_tk":
+            if naam.startswith("widget_"):
                 print(f"{naam}_piek_rss_paneel_mib {mediaan([m[1] for m in metingen]):.1f}"
                       "  (after the panel was opened)")
-        for naam in ("widget_dienst", "peer_tk"):
+        for naam in ("widget_dienst", "peer_tk", "ondergrens_dienst"):
+            if naam not in piek:
+                continue
             delen = piek[naam][0][2]
             print(f"{naam}_tls_mib {sum(delen.values()) / 1024.0:.1f}  ("
                   + ", ".join(f"{deel} {kib / 1024.0:.1f}" for deel, kib in delen.items()) + ")")
         print(f"dienst_min_lokaal_mib {mediaan([m[0] for m in piek['widget_dienst']]) - mediaan([m[0] for m in piek['widget_lokaal']]):.1f}"
               "  (what the service costs in memory)")
+        if vloer:
+            boven = {naam: mediaan([m[0] for m in piek["widget_" + naam]])
+                     - mediaan([m[0] for m in piek["ondergrens_" + naam]]) for naam in ("lokaal", "dienst")}
+            print(f"boven_ondergrens_mib {boven['lokaal']:.1f} / {boven['dienst']:.1f}"
+                  "  (what the widget holds beyond the floor: without / with a service)")
         if eigen:
             print(f"verhouding_lokaal {eigen['widget_lokaal'] / eigen['peer_tk']:.2f}  (target <= 0.35)")
             print(f"verhouding_dienst {eigen['widget_dienst'] / eigen['peer_tk']:.2f}  (target <= 0.5)")
