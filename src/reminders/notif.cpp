@@ -1,11 +1,10 @@
 // Desktop notifications through notify-send: started detached by
 // QProcess::startDetached (no shell, the arguments one by one, output to the
-// null device). The child is started through a short-lived intermediate
+// null device, in the user's own environment). The child is started through a short-lived intermediate
 // process that Qt reaps at once, so the notification itself is never our
 // child: no zombie is left and no thread waits for it. When the command
 // cannot be started at all (not installed, not executable) the program says so
 // once on stderr and goes on without notifications.
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/omgeving.h"
 #include "reminders/notif.h"
 
 namespace tervalo {
@@ -36,15 +36,10 @@ void notif(const std::string& titel, const std::string& bericht) {
       meld_niet_gestart();
       return;
     }
-    QProcess p;
-    p.setProgram(programma);
-    p.setArguments({QStringLiteral("--urgency=normal"), QStringLiteral("--expire-time=12000"),
-                    QString::fromStdString(titel), QString::fromStdString(bericht)});
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
     // not found, not executable, no resources: no notification
-    if (!p.startDetached()) meld_niet_gestart();
+    if (!start_los(programma, {QStringLiteral("--urgency=normal"), QStringLiteral("--expire-time=12000"),
+                               QString::fromStdString(titel), QString::fromStdString(bericht)}))
+      meld_niet_gestart();
   } catch (...) {
     // a notification is never worth ending the caller for
   }

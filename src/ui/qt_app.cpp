@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/omgeving.h"
+
 namespace tervalo {
 
 bool TervaloApp::notify(QObject* ontvanger, QEvent* gebeurtenis) {
@@ -18,9 +20,7 @@ bool TervaloApp::notify(QObject* ontvanger, QEvent* gebeurtenis) {
 }
 
 void zet_gui_omgeving() {
-  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING") &&
-      !qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  zet_eigen_omgeving("QT_ENABLE_HIGHDPI_SCALING", "0", {"QT_SCALE_FACTOR"});
 }
 
 namespace {

@@ -33,7 +33,7 @@ class TervaloApp : public QApplication {
 
 // The environment the GUI needs, set before any other thread starts (setenv
 // races with getenv): geometry in screen pixels unless the user asked for
-// scaling.
+// scaling. For this process alone: the programs it starts get the user's.
 void zet_gui_omgeving();
 
 // The application of the floating window and its panel, always on X11, also

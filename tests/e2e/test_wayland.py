@@ -12,11 +12,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Sessie, wacht_tot  # noqa: E402
 
-# A notify-send that writes down the QT_QPA_PLATFORM it was started with (null: none).
+# What the program sets for its own Qt and must not pass on.
+EIGEN = ("QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING")
+
+# A notify-send that writes down the values of EIGEN it was started with (null: none).
 _OMGEVING_SCRIPT = """#!{python}
 import json, os
 with open({log!r}, "a", encoding="utf-8") as f:
-    f.write(json.dumps(os.environ.get("QT_QPA_PLATFORM")) + "\\n")
+    f.write(json.dumps([os.environ.get(k) for k in {eigen!r}]) + "\\n")
 """
 
 WAYLAND = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "wayland"}
@@ -35,20 +38,21 @@ class WaylandSessie(unittest.TestCase):
                 self.assertTrue(s.loopt())
 
     def test_kinderen_krijgen_de_omgeving_van_de_gebruiker(self):
-        """The program chooses X11 for itself alone: notify-send starts without QT_QPA_PLATFORM
-        when the user had none, and with the user's own value otherwise."""
+        """The program chooses X11 and unscaled geometry for itself alone: notify-send starts
+        without QT_QPA_PLATFORM and QT_ENABLE_HIGHDPI_SCALING when the user had none, and with
+        the user's own values otherwise."""
         nu = time.time()
         if time.localtime(nu + 180).tm_mday != time.localtime(nu).tm_mday:
             self.skipTest("too close to midnight for a prayer later today")
         dag = {"dhuhr": time.strftime("%H:%M", time.localtime(nu + 120))}
         regels = {"salaat": {"json": {"success": True, "data": [dag]}}}
-        for gebruiker in (None, "wayland"):
-            env = dict(WAYLAND, QT_QPA_PLATFORM=gebruiker) if gebruiker else {}
-            with self.subTest(gebruiker), Sessie("kinderen", config={"notify_min": 30}, regels=regels,
+        for gebruiker in ([None, None], ["wayland", "1"]):
+            env = dict(WAYLAND, **dict(zip(EIGEN, gebruiker))) if gebruiker[0] else {}
+            with self.subTest(str(gebruiker)), Sessie("kinderen", config={"notify_min": 30}, regels=regels,
                                                  env=env, start=False) as s:
                 log = os.path.join(s.bin_dir, "omgeving.jsonl")
                 with open(os.path.join(s.bin_dir, "notify-send"), "w") as f:
-                    f.write(_OMGEVING_SCRIPT.format(python=sys.executable, log=log))
+                    f.write(_OMGEVING_SCRIPT.format(python=sys.executable, log=log, eigen=EIGEN))
                 s.start_programma()
                 s.overlay()
 

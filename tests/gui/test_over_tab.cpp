@@ -1,5 +1,7 @@
 // The about tab: its fifteen rows, the kept U+0EDE, and the two links.
 #include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/omgeving.h"
 #include "popup_omgeving.h"
 #include "ui/popup/over_tab.h"
 #include "ui/theme.h"
@@ -35,17 +38,28 @@ class TestOverTab : public QObject {
 
   Opener opener;
   std::vector<std::string>& geopend = opener.geopend;
+  // The whole PATH during the tests: xdg-open is found only once a test puts one there.
+  QTemporaryDir bin;
+  QByteArray oud_path = qgetenv("PATH");
+
+  QString xdg_open() const { return bin.filePath(QStringLiteral("xdg-open")); }
 
  private slots:
   void initTestCase() {
+    QVERIFY(bin.isValid());
+    qputenv("PATH", QFile::encodeName(bin.path()));
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opener, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &opener, "open");
   }
   void cleanupTestCase() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    qputenv("PATH", oud_path);
   }
-  void init() { geopend.clear(); }
+  void init() {
+    geopend.clear();
+    QFile::remove(xdg_open());
+  }
 
   // Rows in order, with their texts, colours and sizes; separators in between.
   void rijen() {
@@ -163,6 +177,28 @@ class TestOverTab : public QObject {
     // The build's number in international form: the country code, then the number without its leading zero.
     const std::string nummer = build::CONTACT_NUMBER;
     QCOMPARE(geopend[1], "https://wa.me/" + std::string(build::CONTACT_COUNTRY) + nummer.substr(nummer.front() == '0'));
+  }
+
+  // With xdg-open on PATH the link goes to it, as one argument, in the user's
+  // environment: without what the program set for its own Qt.
+  void links_openen_met_xdg_open() {
+    const QString uit = bin.filePath(QStringLiteral("uit"));
+    QFile script(xdg_open());
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n{ printf '%s|%s\\n' \"$#\" \"$1\"; echo \"${TERVALO_PROEF_QT-(geen)}\"; }"
+                                " > '%1.tmp' && /bin/mv '%1.tmp' '%1'\n").arg(uit).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    zet_eigen_omgeving("TERVALO_PROEF_QT", "0");
+
+    OverTab frame;
+    QTest::mousePress(frame.findChild<QLabel*>(QStringLiteral("over_bron_link")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uit), 30000);
+    QFile f(uit);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readLine()).trimmed(), QStringLiteral("1|") + QLatin1String(build::SOURCE_URL));
+    QCOMPARE(QString::fromUtf8(f.readLine()).trimmed(), QStringLiteral("(geen)"));
+    QVERIFY(geopend.empty());  // not also through Qt's own way
   }
 
   // The links' texts and addresses for other makers' values: the source page

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "build_config.h"
+#include "core/omgeving.h"
 #include "core/state.h"
 #include "versie.h"
 #include "ui/label.h"
@@ -68,6 +70,16 @@ std::string chat_adres(const std::string& land, const std::string& nummer) {
 
 QString kleuren(const char* tekst) {
   return QStringLiteral("color: %1; background: %2;").arg(QLatin1String(tekst), QLatin1String(C_BG2));
+}
+
+// Through xdg-open in the user's own environment, so the browser does not
+// inherit what the program set for its own Qt; without xdg-open, Qt's own way
+// (which looks at $BROWSER and the desktop). The outcome is not looked at:
+// without a browser nothing happens.
+void open_in_browser(const QString& adres) {
+  const QString xdg_open = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!xdg_open.isEmpty() && start_los(xdg_open, {adres})) return;
+  QDesktopServices::openUrl(QUrl(adres));
 }
 
 }  // namespace
@@ -139,8 +151,7 @@ void OverTab::link(const QString& t, const std::string& adres, const char* kleur
   lay_->setAlignment(l, Qt::AlignLeft);
   klik::maak_klikbaar(
       l,
-      // The outcome is not looked at: without a browser nothing happens.
-      [adres] { QDesktopServices::openUrl(QUrl(QString::fromStdString(adres))); },
+      [adres] { open_in_browser(QString::fromStdString(adres)); },
       [l, actief] { l->setStyleSheet(kleuren(actief)); }, [l, kleur] { l->setStyleSheet(kleuren(kleur)); });
 }
 

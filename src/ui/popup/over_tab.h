@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace tervalo {
 
 // Filled once, at construction; the links open in the user's browser
-// (QDesktopServices::openUrl).
+// (xdg-open in the user's own environment, else QDesktopServices::openUrl).
 //
 // Object names for tests, top to bottom: "over_titel", "over_versie",
 // "over_lijn1", "over_toewijding1" … "over_toewijding3", "over_lijn2",
