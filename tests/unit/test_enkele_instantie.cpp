@@ -50,16 +50,6 @@ InstantieSlot neem(const Claim& c) {
 
 bool leeft(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-// Whether process pid has the file at `pad` open.
-bool heeft_open(pid_t pid, const fs::path& pad) {
-  std::error_code fout;
-  for (const auto& d : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout)) {
-    std::error_code leesfout;
-    if (fs::read_symlink(d.path(), leesfout) == pad) return true;
-  }
-  return false;
-}
-
 // Another process that claims the lock and keeps whatever it got until it is
 // killed. With `met_kind` it first starts a long-lived program of its own.
 class Houder {
@@ -156,14 +146,16 @@ TEST_F(EnkeleInstantie, ProgramsStartedByTheHolderDoNotKeepTheLock) {
   eerste.sterf();
   ASSERT_TRUE(leeft(eerste.kind()));
   // The kernel lets the starter go on before the started program has closed
-  // its close-on-exec descriptors: give it that moment (a descriptor that
-  // stays open fails below all the same).
-  const fs::path pad = runtime_ / slot_naam(":0", prog_.pad(), false);
+  // its close-on-exec descriptors: give it that moment. A descriptor that
+  // stays open keeps the lock for the program's whole life, and fails here.
   const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (heeft_open(eerste.kind(), pad) && std::chrono::steady_clock::now() < einde)
+  InstantieSlot slot = neem(claim());
+  while (slot.uitslag() != Instantie::enige && std::chrono::steady_clock::now() < einde) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(heeft_open(eerste.kind(), pad));
-  EXPECT_EQ(neem(claim()).uitslag(), Instantie::enige);
+    slot = neem(claim());
+  }
+  EXPECT_EQ(slot.uitslag(), Instantie::enige);
+  EXPECT_TRUE(leeft(eerste.kind()));
 }
 
 TEST_F(EnkeleInstantie, OnePerDisplayAndProgramDirectory) {
