@@ -117,7 +117,7 @@ def ronde(args, nginx, cache):
             soorten = ", ".join("%s %d" % (k, w[k]) for k in ("non2xx", "connect", "read", "write", "timeout")
                                 if w[k])
             print("| %s | %d | %d%s | %.0f | %.2f ms | %.2f ms | %.0f ms |"
-                  % ("on (as the sample; every unique answer written to disk)" if cache else "off",
+                  % ("on, as in the sample" if cache else "off",
                      w["requests"], w["fouten"], " (%s)" % soorten if soorten else "", w["rps"],
                      w["p50_us"] / 1000, w["p99_us"] / 1000, w["max_us"] / 1000))
             if "lat=" in log or "?" in log:
