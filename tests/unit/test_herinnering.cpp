@@ -392,3 +392,12 @@ TEST_F(Herinneringen, DateChangeForgetsSentKeysAndSendsFromTheScheduleInForce) {
   ASSERT_EQ(verstuurd_.size(), 2u);
   EXPECT_EQ(verstuurd_.back().titel, "Fajr over 16 min (06:46)");
 }
+
+TEST_F(Herinneringen, DaylightSavingNightCountsRealMinutes) {
+  tervalo::test::MetTijdzone tz("Europe/Amsterdam");
+  // 2026-03-29: 02:00 becomes 03:00. At 01:55 wall clock, 03:05 is 10 real minutes away.
+  const Datum lente{year{2026}, month{3}, day{29}};
+  auto v = stap(om(lente, 1, 55), {{"fajr", "03:05"}});
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].titel, "Fajr over 11 min (03:05)");
+}
