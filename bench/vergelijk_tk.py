@@ -203,9 +203,10 @@ def main():
                   "peer_tk": "the peer, fetching like widget_dienst",
                   "ondergrens_lokaal": "the least Qt program showing a label",
                   "ondergrens_dienst": "the same, fetching the day with Qt Network first"}
+        piek_mediaan = {naam: mediaan([m[0] for m in metingen]) for naam, metingen in piek.items()}
         for naam, metingen in piek.items():
             alleen = [m[0] for m in metingen]
-            print(f"{naam}_piek_rss_mib {mediaan(alleen):.1f}  (window mapped; {doelen[naam]}; "
+            print(f"{naam}_piek_rss_mib {piek_mediaan[naam]:.1f}  (window mapped; {doelen[naam]}; "
                   + ", ".join(f"{a:.1f}" for a in alleen) + ")")
             if naam.startswith("widget_"):
                 print(f"{naam}_piek_rss_paneel_mib {mediaan([m[1] for m in metingen]):.1f}"
@@ -216,11 +217,11 @@ def main():
             delen = piek[naam][0][2]
             print(f"{naam}_tls_mib {sum(delen.values()) / 1024.0:.1f}  ("
                   + ", ".join(f"{deel} {kib / 1024.0:.1f}" for deel, kib in delen.items()) + ")")
-        print(f"dienst_min_lokaal_mib {mediaan([m[0] for m in piek['widget_dienst']]) - mediaan([m[0] for m in piek['widget_lokaal']]):.1f}"
+        print(f"dienst_min_lokaal_mib {piek_mediaan['widget_dienst'] - piek_mediaan['widget_lokaal']:.1f}"
               "  (what the service costs in memory)")
         if vloer:
-            boven = {naam: mediaan([m[0] for m in piek["widget_" + naam]])
-                     - mediaan([m[0] for m in piek["ondergrens_" + naam]]) for naam in ("lokaal", "dienst")}
+            boven = {naam: piek_mediaan["widget_" + naam] - piek_mediaan["ondergrens_" + naam]
+                     for naam in ("lokaal", "dienst")}
             print(f"boven_ondergrens_mib {boven['lokaal']:.1f} / {boven['dienst']:.1f}"
                   "  (what the widget holds beyond the floor: without / with a service)")
         if eigen:

@@ -3,7 +3,6 @@
 #include <QProcess>
 
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace tervalo {

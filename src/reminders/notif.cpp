@@ -1,8 +1,9 @@
 // Desktop notifications through notify-send: started detached by
 // QProcess::startDetached (no shell, the arguments one by one, output to the
-// null device, in the user's own environment). The child is started through a short-lived intermediate
-// process that Qt reaps at once, so the notification itself is never our
-// child: no zombie is left and no thread waits for it. When the command
+// null device, in the user's own environment: start_los). The child is started
+// through a short-lived intermediate process that Qt reaps at once, so the
+// notification itself is never our child: no zombie is left and no thread
+// waits for it. When the command
 // cannot be started at all (not installed, not executable) the program says so
 // once on stderr and goes on without notifications.
 #include <QStandardPaths>

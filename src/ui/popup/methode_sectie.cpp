@@ -76,6 +76,9 @@ QFrame* maak_paneel(const char* naam) {
   return f;
 }
 
+// An angle's default as the file holds it and the entry shows it ("9", not "9.0").
+std::string standaard_tekst(const GetalInstelling& i) { return standaard_waarde(i).dump(); }
+
 }  // namespace
 
 MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
@@ -87,8 +90,8 @@ MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
   const QString regel = cfg_aan(c, sleutel::MOSKEE_NAAM, false)
                             ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM))
                             : QString();
-  const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, standaard_waarde(instelling::FAJR_ANGLE).dump()));
-  const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, standaard_waarde(instelling::ISHA_ANGLE).dump()));
+  const QString fajr = q(instellingen::waarde_tekst(c, sleutel::FAJR_ANGLE, standaard_tekst(instelling::FAJR_ANGLE)));
+  const QString isha = q(instellingen::waarde_tekst(c, sleutel::ISHA_ANGLE, standaard_tekst(instelling::ISHA_ANGLE)));
 
   // The panels follow the row of choices directly, so showing one always
   // puts it there.
@@ -154,8 +157,8 @@ void MethodeSectie::maak_hoeken(QVBoxLayout* lay, const QString& fajr, const QSt
     plaats(custom_lay, r.rij, 2, 2, true);
     return e;
   };
-  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, q(standaard_waarde(instelling::FAJR_ANGLE).dump()), "fajr_invoer");
-  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, q(standaard_waarde(instelling::ISHA_ANGLE).dump()), "isha_invoer");
+  fajr_ = hoek_rij(QStringLiteral("Fajr hoek (°)"), fajr, q(standaard_tekst(instelling::FAJR_ANGLE)), "fajr_invoer");
+  isha_ = hoek_rij(QStringLiteral("Isha hoek (°)"), isha, q(standaard_tekst(instelling::ISHA_ANGLE)), "isha_invoer");
   plaats(custom_lay, maak_label(QStringLiteral("Hogere hoek = vroegere Fajr / latere Isha"), C_GRIJS, C_PANEEL, 8),
          4, 0, false);
   custom_houder_ = plaats(lay, custom, 0, 4, true);
