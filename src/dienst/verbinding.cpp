@@ -98,6 +98,7 @@ class Verbinding final : public Stopbaar,
     parser_->header_limit(static_cast<std::uint32_t>(g_->grenzen.kop_bytes));
     parser_->body_limit(g_->grenzen.body_bytes);
     kop_gelezen_ = 0;
+    eerste_byte_ = Klok::now();
     laag().expires_after(g_->grenzen.kop);
     lees_meer();
   }
@@ -136,10 +137,12 @@ class Verbinding final : public Stopbaar,
     schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen);
   }
 
-  // A request that cannot be read: its 4xx, then close.
+  // A request that cannot be read: its 4xx, then close. It never became
+  // complete, so its time counts from its first byte.
   void weiger(unsigned status, std::string_view reden) {
     Antwoord a = fout_antwoord(status, reden);
-    if (g_->meting) g_->meting->verzoek("-", "-", Eindpunt::overig, status, {});
+    if (g_->meting)
+      g_->meting->verzoek("-", "-", Eindpunt::overig, status, Klok::now() - eerste_byte_);
     buffer_.consume(buffer_.size());
     schrijf(std::move(a), 11, false);
   }
@@ -186,6 +189,7 @@ class Verbinding final : public Stopbaar,
   std::optional<http::request_parser<http::string_body>> parser_;
   bool stil_ = false;
   std::size_t kop_gelezen_ = 0;
+  Klok::time_point eerste_byte_{};  // of the request being read
 };
 
 }  // namespace
