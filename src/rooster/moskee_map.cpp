@@ -124,8 +124,7 @@ std::string oplopend(const RoosterDag& d) {
 
 void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuzes, std::uint32_t bestand,
                 std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
-  int kop_nummer = 0;
-  std::string_view kop = kopregel(inhoud, kop_nummer);
+  std::string_view kop = kopregel(inhoud);
   if (kop.empty()) {
     problemen.push_back({pad, 0, "geen kopregel met kolomnamen"});
     return;
