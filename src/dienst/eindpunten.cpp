@@ -10,6 +10,7 @@
 #include "dienst/zone.h"
 #include "plaatsen/plaatsen.h"
 #include "prayer/berekening.h"
+#include "prayer/bronnen.h"
 #include "prayer/schedule.h"
 
 namespace tervalo::dienst {
@@ -105,10 +106,8 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
   constexpr auto E = Eindpunt::salaat;
   const auto bron = v.parameter("source");
   if (!bron || bron->empty()) return mislukt(400, "parameter 'source' ontbreekt", E);
-  const bool mawaqit = *bron == "mawaqit";
-  const bool custom = *bron == "custom";
-  if (!mawaqit && !custom && *bron != "zarvo" && *bron != "awqati" && *bron != "diyanet")
-    return mislukt(400, "onbekende bron", E);
+  const Bron* soort = bron_van(*bron);
+  if (!soort) return mislukt(400, "onbekende bron", E);
 
   const auto lat = coordinaat(v, "lat", 90);
   if (const auto* f = std::get_if<std::string>(&lat)) return mislukt(400, *f, E);
@@ -122,7 +121,7 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
     if (!datum->ok()) return mislukt(400, "die datum bestaat niet", E);
   }
 
-  if (mawaqit) {
+  if (soort->moskee) {
     const auto slug = v.parameter("mosque");
     if (!slug || slug->empty()) return mislukt(400, "parameter 'mosque' ontbreekt", E);
     const MoskeeSetPtr set = o.moskeeen ? o.moskeeen->huidig() : nullptr;
@@ -145,17 +144,17 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
     return gelukt(Json::array({dag_object(d, t)}), E, max_age(n));
   }
 
-  Json instellingen = Json::object();
-  instellingen[sleutel::METHODE] = std::string(*bron);
-  if (custom) {
-    const auto fajr = hoek(v, "fajr_angle", instelling::FAJR_ANGLE.standaard);
+  double fajr_hoek = instelling::FAJR_ANGLE.standaard;
+  double isha_hoek = instelling::ISHA_ANGLE.standaard;
+  if (soort->hoeken) {
+    const auto fajr = hoek(v, "fajr_angle", fajr_hoek);
     if (const auto* f = std::get_if<std::string>(&fajr)) return mislukt(400, *f, E);
-    const auto isha = hoek(v, "isha_angle", instelling::ISHA_ANGLE.standaard);
+    const auto isha = hoek(v, "isha_angle", isha_hoek);
     if (const auto* f = std::get_if<std::string>(&isha)) return mislukt(400, *f, E);
-    instellingen[sleutel::FAJR_ANGLE] = std::get<double>(fajr);
-    instellingen[sleutel::ISHA_ANGLE] = std::get<double>(isha);
+    fajr_hoek = std::get<double>(fajr);
+    isha_hoek = std::get<double>(isha);
   }
-  const auto parameters = bron_parameters(instellingen);
+  const auto parameters = bron_parameters(soort->id, fajr_hoek, isha_hoek);
   if (!parameters) return mislukt(400, "onbekende bron", E);
 
   const double la = std::get<double>(lat), ln = std::get<double>(lng);
