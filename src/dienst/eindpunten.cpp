@@ -116,9 +116,12 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
 
   std::optional<Datum> datum;
   if (const auto tekst = v.parameter("date")) {
-    datum = lees_datum(*tekst);
-    if (!datum) return mislukt(400, "datum moet de vorm JJJJ-MM-DD hebben", E);
-    if (!datum->ok()) return mislukt(400, "die datum bestaat niet", E);
+    Datum gelezen{};
+    switch (lees_datum(*tekst, gelezen)) {
+      case DatumFout::onbekende_vorm: return mislukt(400, "datum moet de vorm JJJJ-MM-DD hebben", E);
+      case DatumFout::bestaat_niet: return mislukt(400, "die datum bestaat niet", E);
+      case DatumFout::geen: datum = gelezen; break;
+    }
   }
 
   if (soort->moskee) {

@@ -157,7 +157,7 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
     GelezenDag g{{}, bestand, r.regel};
     std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[DATUM]));
     Datum datum{};
-    switch (lees_datum(datum_veld, datum)) {
+    switch (lees_datum(datum_veld, datum, TABEL_DATUM)) {
       case DatumFout::geen:
         g.dag.dag = static_cast<std::int32_t>(std::chrono::sys_days(datum).time_since_epoch().count());
         break;

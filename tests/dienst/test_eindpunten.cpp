@@ -85,7 +85,8 @@ TEST_F(Eindpunten, ScheduleInThePlacesOwnZone) {
         std::snprintf(doel, sizeof doel, "/api/v1/salaat?source=%s&lat=%.4f&lng=%.4f&date=%s",
                       bron_naam, g.lat, g.lng, datum);
         const Json d = dag(doel);
-        const Datum dt = *lees_datum(datum);
+        Datum dt{};
+        ASSERT_EQ(lees_datum(datum, dt), DatumFout::geen);
         Tijden verwacht;
         {
           MetTijdzone tz(g.zone);

@@ -59,15 +59,15 @@ TEST(Rooster, DatesAndTimesAsTimetablesWriteThem) {
   };
   for (const auto& [tekst, verwacht] : datums) {
     Datum d{};
-    auto fout = tervalo::lees_datum(tekst, d);
+    auto fout = tervalo::lees_datum(tekst, d, tervalo::TABEL_DATUM);
     EXPECT_EQ(fout == DatumFout::geen, verwacht.has_value()) << tekst;
     if (verwacht) {
       EXPECT_EQ(d, *verwacht) << tekst;
     }
   }
   Datum d{};
-  EXPECT_EQ(tervalo::lees_datum("31-02-2026", d), DatumFout::bestaat_niet);
-  EXPECT_EQ(tervalo::lees_datum("2026-13-01", d), DatumFout::bestaat_niet);
+  EXPECT_EQ(tervalo::lees_datum("31-02-2026", d, tervalo::TABEL_DATUM), DatumFout::bestaat_niet);
+  EXPECT_EQ(tervalo::lees_datum("2026-13-01", d, tervalo::TABEL_DATUM), DatumFout::bestaat_niet);
 
   const std::pair<const char*, int> tijden[] = {
       {"5:52", 352},      {"05:52", 352},    {"17:05:59", 1025}, {"5:52 am", 352}, {"5:52AM", 352},
