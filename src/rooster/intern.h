@@ -39,6 +39,13 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const std::filesystem::path&
                                                     const std::filesystem::path& basis_echt,
                                                     std::vector<Probleem>& problemen);
 
+// The one listing of a folder: the names in it, ordered, hidden ones (and so
+// "." and "..") left out. False when it cannot be read (what was read stays
+// in `namen`). The second form lists a folder already open (the stamp, which
+// works relative to open folders).
+bool namen_in(const std::filesystem::path& map, std::vector<std::string>& namen);
+bool namen_in(int map_fd, std::vector<std::string>& namen);
+
 // Reads a whole regular file of at most MAX_BESTAND bytes whose real place lies
 // inside `basis_echt`. An empty text on success, else the Dutch reason.
 std::string lees_bestand(const std::filesystem::path& pad, const std::filesystem::path& basis_echt,

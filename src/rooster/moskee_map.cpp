@@ -225,11 +225,10 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   }
 
   std::vector<fs::path> tabellen;
-  std::error_code ec;
-  for (fs::directory_iterator it(map, ec), eind; !ec && it != eind; it.increment(ec))
-    if (is_csv(it->path().filename().string())) tabellen.push_back(it->path());
-  if (ec) problemen.push_back({map, 0, "map niet te lezen"});
-  std::sort(tabellen.begin(), tabellen.end());
+  std::vector<std::string> namen;
+  if (!namen_in(map, namen)) problemen.push_back({map, 0, "map niet te lezen"});
+  for (const auto& naam : namen)
+    if (is_csv(naam)) tabellen.push_back(map / naam);
 
   std::vector<GelezenDag> rijen;
   const size_t voor_tabellen = problemen.size();
