@@ -13,8 +13,10 @@
 namespace tervalo {
 
 // Index of each time in a day: the order of VOLGORDE.
+namespace tijd {
+enum : int { fajr, zonsopgang, dhuhr, asr, maghrib, isha };
+}
 inline constexpr int AANTAL_TIJDEN = 6;
-inline constexpr int ZONSOPGANG = 1;
 inline constexpr std::array<const char*, AANTAL_TIJDEN> TIJD_SLEUTELS = {"fajr",    "sunrise", "dhuhr",
                                                                          "asr",     "maghrib", "isha"};
 

@@ -13,14 +13,20 @@ struct Naam {
   int soort;
 };
 
+constexpr int DATUM = kolom::DATUM, FAJR = kolom::van_tijd(tijd::fajr),
+              ZONSOPGANG = kolom::van_tijd(tijd::zonsopgang), DHUHR = kolom::van_tijd(tijd::dhuhr),
+              ASR = kolom::van_tijd(tijd::asr), MAGHRIB = kolom::van_tijd(tijd::maghrib),
+              ISHA = kolom::van_tijd(tijd::isha);
 constexpr Naam NAMEN[] = {
-    {"datum", 0},     {"date", 0},                                                         //
-    {"fajr", 1},      {"fajar", 1},   {"subh", 1},                                         //
-    {"shuruq", 2},    {"shurooq", 2}, {"shuruk", 2}, {"sunrise", 2}, {"zonsopgang", 2},    //
-    {"dhuhr", 3},     {"zuhr", 3},    {"zuhar", 3},  {"duhr", 3},    {"dhur", 3},  {"dhuhur", 3},
-    {"asr", 4},       {"asar", 4},    {"aser", 4},                                         //
-    {"maghrib", 5},   {"magrib", 5},  {"maghreb", 5},                                      //
-    {"isha", 6},      {"ishaa", 6},   {"esha", 6},
+    {"datum", DATUM},     {"date", DATUM},                                                         //
+    {"fajr", FAJR},       {"fajar", FAJR},   {"subh", FAJR},                                       //
+    {"shuruq", ZONSOPGANG}, {"shurooq", ZONSOPGANG}, {"shuruk", ZONSOPGANG}, {"sunrise", ZONSOPGANG},
+    {"zonsopgang", ZONSOPGANG},                                                                    //
+    {"dhuhr", DHUHR},     {"zuhr", DHUHR},   {"zuhar", DHUHR}, {"duhr", DHUHR}, {"dhur", DHUHR},
+    {"dhuhur", DHUHR},                                                                             //
+    {"asr", ASR},         {"asar", ASR},     {"aser", ASR},                                        //
+    {"maghrib", MAGHRIB}, {"magrib", MAGHRIB}, {"maghreb", MAGHRIB},                               //
+    {"isha", ISHA},       {"ishaa", ISHA},   {"esha", ISHA},
 };
 
 constexpr std::string_view GEMEENTE[] = {"jamaat", "jamah", "jamaah", "iqamah", "iqama"};
@@ -73,7 +79,9 @@ Herkenning herken(const std::string& kop) {
 
 }  // namespace
 
-const char* kolom_naam(int i) { return i == DATUM ? "datum" : TIJD_SLEUTELS[static_cast<size_t>(i - 1)]; }
+const char* kolom_naam(int i) {
+  return i == kolom::DATUM ? "datum" : TIJD_SLEUTELS[static_cast<size_t>(kolom::tijd_van(i))];
+}
 
 int herkende_kolommen(const std::vector<std::string>& koppen) {
   int n = 0;
@@ -119,7 +127,7 @@ std::vector<std::string> deel_in(const std::vector<std::string>& koppen, const K
       uit[static_cast<size_t>(s)] = kandidaten[0];
       break;
     }
-    if (uit[static_cast<size_t>(s)] < 0 && s != ZONSOPGANG + 1) ontbrekend.push_back(kolom_naam(s));
+    if (uit[static_cast<size_t>(s)] < 0 && s != kolom::van_tijd(tijd::zonsopgang)) ontbrekend.push_back(kolom_naam(s));
   }
   if (!ontbrekend.empty()) {
     std::string reden = ontbrekend.size() == 1 ? "ontbrekende kolom: " : "ontbrekende kolommen: ";

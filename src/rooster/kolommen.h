@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "core/state.h"
+#include "rooster/intern.h"
 
 namespace tervalo {
 
-// Index 0 is the date, 1 to 6 the times in the order of VOLGORDE.
-inline constexpr int AANTAL_KOLOMMEN = 7;
+// The columns a timetable may have: the date, then the times in the order of
+// VOLGORDE (tijd::fajr to tijd::isha, rooster/intern.h).
+namespace kolom {
 inline constexpr int DATUM = 0;
+constexpr int van_tijd(int t) { return 1 + t; }
+constexpr int tijd_van(int k) { return k - 1; }
+}  // namespace kolom
+inline constexpr int AANTAL_KOLOMMEN = 7;
 
 // The column of each: -1 when the file has none.
 using Indeling = std::array<int, AANTAL_KOLOMMEN>;

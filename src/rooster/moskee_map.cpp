@@ -109,16 +109,18 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
 
 std::string oplopend(const RoosterDag& d) {
   const auto& m = d.minuten;
-  auto tijd = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  auto tekst = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  // Fajr to Maghrib in order; Isha after Maghrib, or past midnight (before Fajr).
   int vorige = -1;
-  for (size_t i = 0; i < 5; ++i) {
+  for (size_t i = tijd::fajr; i < tijd::isha; ++i) {
     if (m[i] < 0) continue;
     if (vorige >= 0 && m[i] <= m[static_cast<size_t>(vorige)])
-      return "tijden lopen niet op: " + tijd(i) + " niet na " + tijd(static_cast<size_t>(vorige));
+      return "tijden lopen niet op: " + tekst(i) + " niet na " + tekst(static_cast<size_t>(vorige));
     vorige = static_cast<int>(i);
   }
-  if (!(m[5] > m[4] || m[5] < m[0]))
-    return "tijden lopen niet op: " + tijd(5) + " niet na " + tijd(4) + " en niet voor " + tijd(0);
+  if (!(m[tijd::isha] > m[tijd::maghrib] || m[tijd::isha] < m[tijd::fajr]))
+    return "tijden lopen niet op: " + tekst(tijd::isha) + " niet na " + tekst(tijd::maghrib) + " en niet voor " +
+           tekst(tijd::fajr);
   return {};
 }
 
@@ -155,7 +157,7 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
     auto fout = [&](std::string reden) { problemen.push_back({pad, r.regel, std::move(reden)}); };
     bool goed = true;
     GelezenDag g{{}, bestand, r.regel};
-    std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[DATUM]));
+    std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[kolom::DATUM]));
     Datum datum{};
     switch (lees_datum(datum_veld, datum, TABEL_DATUM)) {
       case DatumFout::geen:
@@ -171,12 +173,12 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
         break;
     }
     for (int t = 0; t < AANTAL_TIJDEN; ++t) {
-      int kolom = indeling[static_cast<size_t>(t + 1)];
+      int kolom = indeling[static_cast<size_t>(kolom::van_tijd(t))];
       g.dag.minuten[static_cast<size_t>(t)] = -1;
       if (kolom < 0) continue;
       std::string_view veld = r.veld(static_cast<size_t>(kolom));
       if (veld.empty()) {
-        if (t == ZONSOPGANG) continue;
+        if (t == tijd::zonsopgang) continue;
         fout(std::string("geen tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)]);
         goed = false;
         continue;
