@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   ::tzset();
   tervalo::Datum begin;
   if (argc == 3) {
-    if (tervalo::lees_datum(argv[2], begin) != tervalo::DatumFout::geen) {
+    if (tervalo::lees_datum(argv[2], begin, tervalo::TABEL_DATUM) != tervalo::DatumFout::geen) {
       std::cerr << "voorbeeldmoskeeen: onbekende datum: " << argv[2] << "\n";
       return 2;
     }
