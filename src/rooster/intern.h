@@ -21,10 +21,13 @@ inline constexpr std::array<const char*, AANTAL_TIJDEN> TIJD_SLEUTELS = {"fajr",
                                                                          "asr",     "maghrib", "isha"};
 
 // One day of a timetable: the date as days since 1970-01-01 and each time in
-// minutes since midnight (-1: not given, only for sunrise).
+// minutes since midnight (-1: not given, only for sunrise); the congregation
+// of each in minutes since that midnight (-1: none; 1440 and more: past
+// midnight).
 struct RoosterDag {
   std::int32_t dag = 0;
   std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
+  std::array<std::int16_t, AANTAL_TIJDEN> iqamah{-1, -1, -1, -1, -1, -1};
 };
 
 struct Moskee::Data {
@@ -33,6 +36,7 @@ struct Moskee::Data {
   std::string zoektekst;       // name, label and city, folded, separated by spaces
   std::string naam_gevouwen;   // for ordering search results
   std::vector<RoosterDag> dagen;  // ordered by date, one per date
+  bool iqamah = false;            // some day has a congregation time
 };
 
 // Reads the mosque folder `map` (named `slug`) whose real place lies inside

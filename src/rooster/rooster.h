@@ -3,6 +3,7 @@
 // (the details, as the service gives them) and one or more CSV timetables as a
 // volunteer exports them from a spreadsheet. Read into an immutable set that
 // any number of threads may use at once. No Qt.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,18 @@ class Moskee {
   // The row of that date as a day schedule (fajr, sunrise when given, dhuhr,
   // asr, maghrib, isha; each "HH:MM"); empty for a date without a row.
   Tijden dag(const Datum& d) const;
+  // The row of that date with the congregation times: minutes since that
+  // day's midnight in the order of VOLGORDE, -1 where none (sunrise may be
+  // missing; a congregation may lie past midnight: 1440 and more). Nothing
+  // for a date without a row.
+  struct Rij {
+    Datum datum;
+    std::array<int, 6> begin;
+    std::array<int, 6> iqamah;
+  };
+  std::optional<Rij> rij(const Datum& d) const;
+  // Whether any day has a congregation time.
+  bool heeft_iqamah() const;
   // First and last date covered; nothing when the tables hold no rows.
   std::optional<Datum> eerste() const;
   std::optional<Datum> laatste() const;
@@ -122,7 +135,8 @@ class MoskeeVoorraad {
 };
 
 // The check listing: one line per mosque (slug, name, city, first and last
-// date, Friday time) and one per problem "pad:regel: reden".
+// date, Friday time, whether it has congregation times) and one per problem
+// "pad:regel: reden".
 std::string controle_tekst(const MoskeeSet& set);
 
 }  // namespace tervalo

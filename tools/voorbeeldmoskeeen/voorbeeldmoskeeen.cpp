@@ -98,7 +98,7 @@ bool maak_tabel(const Voorbeeld& v, const tervalo::Datum& begin, std::string& cs
       csv += s;
       csv += t[sleutel];
       if (v.nederlands && sleutel == std::string_view("fajr")) {
-        // The congregation a quarter of an hour later; the reader ignores it.
+        // The congregation a quarter of an hour later: its iqamah.
         int m = *tervalo::lees_tijd(t[sleutel]) + 15;
         csv += s + tervalo::tijd_tekst(m % 1440);
       }
