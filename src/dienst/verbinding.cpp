@@ -132,7 +132,7 @@ class Verbinding final : public Stopbaar,
     const auto& verzoek = parser_->get();
     const std::string_view methode = verzoek.method_string();
     const std::string_view doel = verzoek.target();
-    Antwoord a = behandel(methode, doel, g_->omgeving);
+    Antwoord a = behandel(methode, doel, g_->omgeving, verzoek[http::field::if_none_match]);
     if (g_->meting) g_->meting->verzoek(methode, doel, a.eindpunt, a.status, Klok::now() - begin);
     schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen);
   }
@@ -153,6 +153,7 @@ class Verbinding final : public Stopbaar,
     res->set(http::field::content_type, a.content_type);
     if (!a.cache.empty()) res->set(http::field::cache_control, a.cache);
     if (a.alleen_get) res->set(http::field::allow, "GET");
+    for (auto& [naam, waarde] : a.koppen) res->set(naam, std::move(waarde));
     res->body() = std::move(a.body);
     res->keep_alive(houden);
     res->prepare_payload();

@@ -225,7 +225,7 @@ TEST_F(Eindpunten, BadInput) {
       {"GET", "/api/v1/masaajid/bestaat-niet", 404, "onbekende moskee"},
       {"GET", "/api/v1/masaajid", 400, "parameter 'q' ontbreekt"},
       {"GET", "/api/v1/salaat/", 404, "onbekend pad"},
-      {"GET", "/", 404, "onbekend pad"},
+      {"GET", "/index.html", 404, "onbekend pad"},  // "/" itself is the mosques page
       {"GET", "/metrics", 404, "onbekend pad"},  // no metrics in this set-up
       {"GET", "*", 400, "ongeldige URL"},
       {"GET", "http://elders/api/v1/salaat", 400, "ongeldige URL"},
