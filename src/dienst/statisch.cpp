@@ -41,11 +41,12 @@ nav.maanden{display:flex;justify-content:space-between;gap:0.5rem;flex-wrap:wrap
  @page{size:A4 portrait;margin:12mm}
  body{background:#fff;color:#000;font-size:9pt}
  main{max-width:none;padding:0}
- .terug,.vandaag,nav.maanden,.links,.aftellen{display:none}
+ .terug,section.vandaag,nav.maanden,.links,.aftellen{display:none}
  h1{font-size:14pt}
  h2{font-size:11pt;margin:4pt 0}
  table.maand{font-size:8pt}
- table.maand th,table.maand td{padding:1pt 2pt}
+ table.maand th,table.maand td{padding:1pt 2pt;line-height:1.25}
+ table.maand .iq{display:inline;margin-left:3pt;font-size:1em}
  tr.vandaag{background:none}
 }
 body.scherm{background:#0f2a20;color:#f4f1e8;height:100vh;overflow:hidden}

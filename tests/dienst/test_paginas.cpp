@@ -33,6 +33,12 @@ void schrijf(const std::filesystem::path& pad, const std::string& inhoud) {
   std::ofstream(pad, std::ios::binary) << inhoud;
 }
 
+std::string herhaal(const std::string& t, int n) {
+  std::string uit;
+  for (int i = 0; i < n; ++i) uit += t;
+  return uit;
+}
+
 std::string kop_van(const Antwoord& a, const std::string& naam) {
   for (const auto& [k, v] : a.koppen)
     if (k == naam) return v;
@@ -67,7 +73,7 @@ TEST(Ics, TextsAreEscapedAndLinesFoldedAt75Octets) {
   a.naam = "Moskee \"Çamlıca\", Tilburg; " + std::string(100, 'x');
   a.herinnering = 10;
   a.gebeurtenissen.push_back({"m-20270101-fajr@tervalo", epoch(2027, 1, 1, 5, 47), epoch(2027, 1, 1, 6, 7), "Fajr",
-                              "Iqamah 07:07, " + std::string(90, 'é')});
+                              "Iqamah 07:07, " + herhaal("é", 90)});
   const std::string t = ics_agenda(a);
   ASSERT_GE(t.size(), 2u);
   EXPECT_EQ(t.substr(t.size() - 2), "\r\n");
