@@ -362,9 +362,6 @@ Antwoord fout_antwoord(unsigned status, std::string_view reden) {
   return a;
 }
 
-namespace {
-
-// A strong validator of the body: 64 bits of FNV-1a.
 std::string etag_van(std::string_view body) {
   std::uint64_t h = 1469598103934665603ull;
   for (const char c : body) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -372,6 +369,8 @@ std::string etag_van(std::string_view body) {
   std::snprintf(buf, sizeof buf, "\"%016llx\"", static_cast<unsigned long long>(h));
   return buf;
 }
+
+namespace {
 
 // Whether If-None-Match names `etag` (a list, weak forms, or "*").
 bool komt_overeen(std::string_view als_niet, std::string_view etag) {
@@ -394,7 +393,7 @@ Antwoord behandel(std::string_view methode, std::string_view doel, const Omgevin
   try {
     Antwoord a = behandel_vraag(methode, doel, o);
     if (a.etag && a.status == 200) {
-      std::string etag = etag_van(a.body);
+      std::string etag = a.etag_waarde.empty() ? etag_van(a.body) : std::move(a.etag_waarde);
       if (!als_niet.empty() && komt_overeen(als_niet, etag)) {
         a.status = 304;
         a.body.clear();

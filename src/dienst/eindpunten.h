@@ -54,11 +54,16 @@ struct Antwoord {
   std::vector<std::pair<std::string, std::string>> koppen;
   // An ETag of the body goes with a 200, and If-None-Match is answered 304.
   bool etag = false;
+  // That ETag when already known (a cached body); empty: computed from the body.
+  std::string etag_waarde;
 };
 
 // `als_niet` is the request's If-None-Match (empty: none).
 Antwoord behandel(std::string_view methode, std::string_view doel, const Omgeving& omgeving,
                   std::string_view als_niet = {});
+
+// A strong validator of a body: 64 bits of FNV-1a, quoted.
+std::string etag_van(std::string_view body);
 
 // The error answer of every other failure (the connection's own 4xx).
 Antwoord fout_antwoord(unsigned status, std::string_view reden);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "dienst/statisch.h"
 #include "prayer/schedule.h"
@@ -377,12 +380,41 @@ Antwoord ics_antwoord(std::string tekst, Eindpunt e, std::int64_t geldig) {
   return a;
 }
 
+namespace {
+
+// The feeds made lately: a year's feed is some hundreds of KiB that hundreds
+// of calendars ask for, and it changes only with the day, the reminder and a
+// new reading of the mosque.
+struct GemaakteFeed {
+  Moskee moskee;  // the reading it was made of (kept alive, so never mistaken for another)
+  std::int32_t dag;
+  int herinnering;
+  std::shared_ptr<const std::string> tekst;
+  std::string etag;
+};
+constexpr std::size_t MAX_FEEDS = 64;
+std::mutex feeds_mutex;
+std::vector<GemaakteFeed> feeds;  // the latest last
+
+}  // namespace
+
 Antwoord moskee_ics(const Moskee& m, const Vraag& v, std::int64_t nu) {
   const auto herinnering = lees_herinnering(v);
   if (!herinnering)
     return fout_pagina(400, "Ongeldige herinnering", "Geef de herinnering in minuten voor het gebed, 0 tot 1440.");
   const IanaZone zone = moskee_zone(m);
   const LokaleDag vandaag = lokale_dag(zone, nu);
+  const auto dagnummer = static_cast<std::int32_t>(sys_days{vandaag.datum}.time_since_epoch().count());
+  const std::int64_t geldig = std::min<std::int64_t>(vandaag.rest, UUR);
+  {
+    std::lock_guard<std::mutex> hold(feeds_mutex);
+    for (const auto& f : feeds)
+      if (f.dag == dagnummer && f.herinnering == *herinnering && f.moskee.zelfde_lezing(m)) {
+        Antwoord a = ics_antwoord(*f.tekst, Eindpunt::ics, geldig);
+        a.etag_waarde = f.etag;
+        return a;
+      }
+  }
   const sys_days eerste = sys_days{vandaag.datum} - days{VOORAF};
   sys_days laatste = sys_days{vandaag.datum} + days{FEED_DAGEN - 1};
   if (const auto eind = m.laatste()) laatste = std::min(laatste, sys_days{*eind});
@@ -419,7 +451,17 @@ Antwoord moskee_ics(const Moskee& m, const Vraag& v, std::int64_t nu) {
       agenda.gebeurtenissen.push_back(std::move(g));
     }
   }
-  return ics_antwoord(ics_agenda(agenda), Eindpunt::ics, std::min<std::int64_t>(vandaag.rest, UUR));
+  auto tekst = std::make_shared<const std::string>(ics_agenda(agenda));
+  Antwoord a = ics_antwoord(*tekst, Eindpunt::ics, geldig);
+  a.etag_waarde = etag_van(*tekst);
+  std::lock_guard<std::mutex> hold(feeds_mutex);
+  // A feed of another day or an older reading of this mosque is of no more use.
+  std::erase_if(feeds, [&](const GemaakteFeed& f) {
+    return f.moskee.slug() == m.slug() && (f.dag != dagnummer || !f.moskee.zelfde_lezing(m));
+  });
+  if (feeds.size() >= MAX_FEEDS) feeds.erase(feeds.begin());
+  feeds.push_back({m, dagnummer, *herinnering, std::move(tekst), a.etag_waarde});
+  return a;
 }
 
 std::string maand_csv_tekst(const Moskee& m, year_month maand) {

@@ -59,6 +59,8 @@ class Moskee {
   std::optional<Rij> rij(const Datum& d) const;
   // Whether any day has a congregation time.
   bool heeft_iqamah() const;
+  // Whether both are the same reading of a mosque (a reload makes a new one).
+  bool zelfde_lezing(const Moskee& ander) const { return data_ == ander.data_; }
   // First and last date covered; nothing when the tables hold no rows.
   std::optional<Datum> eerste() const;
   std::optional<Datum> laatste() const;

@@ -253,6 +253,16 @@ TEST_F(Paginas, FeedOfTheMosque) {
   EXPECT_EQ(a.body.find("VALARM"), std::string::npos);
   EXPECT_NE(behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=10", omgeving).body.find("TRIGGER:-PT10M"),
             std::string::npos);
+  // A feed made before is given again until the day or the table changes.
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body, a.body);
+  nu += 86400;
+  const std::string morgen = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
+  EXPECT_NE(morgen, a.body);
+  schrijf(map.pad() / "al-amal/2026.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n06-12-2026;06:00;08:00;12:00;14:00;16:00;18:00\n");
+  bron.herlaad();
+  const std::string nieuw = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
+  EXPECT_NE(nieuw.find("DTSTART:20261206T050000Z"), std::string::npos);
+  EXPECT_EQ(nieuw.find("UID:al-amal-20261207-"), std::string::npos);
 }
 
 // The month as CSV is a timetable the reader takes back as it was.
