@@ -1,5 +1,5 @@
-#include "prayer/berekening.h"
-#include "prayer/bronnen.h"
+#include "kern/berekening.h"
+#include "kern/bronnen.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <numbers>
 #include <string>
 
-#include "core/getal_lezer.h"
-#include "core/instellingen.h"
-#include "prayer/schedule.h"
+#include "kern/getal_lezer.h"
+#include "kern/instellingen.h"
+#include "kern/gebeden.h"
 
 namespace tervalo {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/state.h"
-#include "core/klok.h"
+#include "kern/typen.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 
@@ -48,7 +48,7 @@ struct BronParameters {
 };
 
 // The parameters of the source named by instellingen["methode"], compared
-// exactly (case matters), from the table of sources (prayer/bronnen.h):
+// exactly (case matters), from the table of sources (kern/bronnen.h):
 //   "zarvo"    Fajr 18, Isha 17, no adjustments;
 //   "awqati"   Fajr 19, Isha 17, Dhuhr +5 and Maghrib +5 minutes;
 //   "diyanet"  Fajr 18, Isha 17, Sunrise -7, Dhuhr +5, Asr +4, Maghrib +7;

@@ -1,11 +1,10 @@
-#include "prayer/schedule.h"
+#include "kern/gebeden.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "core/getal_lezer.h"
-#include "core/config.h"
+#include "kern/getal_lezer.h"
 
 namespace tervalo {
 namespace {
@@ -93,13 +92,6 @@ std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tij
     if (auto moment = als_dt(jummah, vandaag_)) overweeg("jummah", jummah, *moment);
   }
   return beste;
-}
-
-std::optional<VolgendGebed> volgend_gebed() {
-  const Moment nu = nu_lokaal();
-  const TijdenPtr tijden = tijden_nu();
-  const std::string jummah = lees(instelling::JUMMAH);
-  return volgend_gebed_op(nu, *tijden, jummah);
 }
 
 std::string format_rest(double sec) {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/state.h"
-#include "core/klok.h"
+#include "kern/typen.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 
@@ -48,9 +48,8 @@ struct VolgendGebed {
   Moment moment;
 };
 
-// The next prayer now, from one snapshot of tijden and the jummah setting.
-std::optional<VolgendGebed> volgend_gebed();
-// The same for an explicit now, schedule and jummah text.
+// The next prayer after `nu`: of the day's schedule `tijden` and, on a
+// Friday, of the Friday prayer's text `jummah`.
 std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tijden,
                                              const std::string& jummah);
 

@@ -1,4 +1,4 @@
-#include "core/getal_lezer.h"
+#include "kern/getal_lezer.h"
 
 #include <charconv>
 

@@ -1,11 +1,11 @@
-#include "core/instellingen.h"
+#include "kern/instellingen.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-#include "core/json_text.h"
+#include "kern/json_text.h"
 
 namespace tervalo {
 

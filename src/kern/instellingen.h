@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/state.h"
+#include "kern/typen.h"
 
 namespace tervalo {
 
@@ -32,7 +32,7 @@ inline constexpr const char* DIENST = "dienst";
 
 // Every setting declared once: key, type, default, and for a number the
 // range a write must keep. Readers of another JSON type than the declared one
-// get the default; writes go through Wijziging (core/config.h), typed.
+// get the default; writes go through Wijziging (toestand/config.h), typed.
 struct TekstInstelling {
   const char* key;
   const char* standaard;

@@ -1,6 +1,6 @@
-#include "core/json_text.h"
+#include "kern/json_text.h"
 
-#include "core/getal_lezer.h"
+#include "kern/getal_lezer.h"
 
 #include <charconv>
 #include <cmath>

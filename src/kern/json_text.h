@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "kern/typen.h"
 
 namespace tervalo {
-
-using Json = nlohmann::ordered_json;
 
 // Parses one JSON document: standard JSON plus the bare words NaN, Infinity
 // and -Infinity as numbers. A key given twice takes its last value at the

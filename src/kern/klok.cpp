@@ -1,4 +1,4 @@
-#include "core/klok.h"
+#include "kern/klok.h"
 
 #include <cerrno>
 #include <cmath>

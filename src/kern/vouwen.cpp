@@ -1,4 +1,4 @@
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 
 #include <cstdint>
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "klok_hulp.h"
-#include "prayer/dagschema.h"
+#include "ophalen/dagrooster.h"
 
 using namespace tervalo;
 using namespace std::chrono;
 using tervalo::test::om;
-using Aanleiding = Dagschema::Aanleiding;
+using Aanleiding = Dagrooster::Aanleiding;
 
 namespace {
 
@@ -35,18 +35,21 @@ class SchemaTest : public ::testing::Test {
   void SetUp() override {
     zet_klok([this] { return nu_; });
     tijden_publiceer({});
-    schema_ = std::make_unique<Dagschema>(
+    rooster_ = std::make_unique<Dagrooster>(
         [this](std::optional<Datum> d) {
           gevraagd_.push_back(d);
           if (gooi_) throw std::runtime_error("geen netwerk");
           return antwoord_;
         },
         [this](std::function<void()> taak) { wachtend_.push_back(std::move(taak)); });
-    QObject::connect(schema_.get(), &Dagschema::gewijzigd, [this](Aanleiding a) { wijzigingen_.push_back(a); });
-    QObject::connect(schema_.get(), &Dagschema::opslaan_klaar, [this](bool o) { klaar_.push_back(o); });
+    QObject::connect(rooster_.get(), &Dagrooster::gewijzigd, [this](Aanleiding a) { wijzigingen_.push_back(a); });
+    QObject::connect(rooster_.get(), &Dagrooster::opslaan_klaar, [this](bool o, bool andere_bron) {
+      klaar_.push_back(o);
+      andere_bron_.push_back(andere_bron);
+    });
   }
   void TearDown() override {
-    schema_.reset();
+    rooster_.reset();
     zet_klok({});
     tijden_publiceer({});
   }
@@ -60,7 +63,7 @@ class SchemaTest : public ::testing::Test {
   }
   void controleer_om(const Moment& m) {
     nu_ = m;
-    schema_->controleer();
+    rooster_->controleer();
     laat_lopen();
   }
 
@@ -71,13 +74,14 @@ class SchemaTest : public ::testing::Test {
   std::vector<std::function<void()>> wachtend_;
   std::vector<Aanleiding> wijzigingen_;
   std::vector<bool> klaar_;
-  std::unique_ptr<Dagschema> schema_;
+  std::vector<bool> andere_bron_;  // as each save's end reports it
+  std::unique_ptr<Dagrooster> rooster_;
 };
 
 }  // namespace
 
 TEST_F(SchemaTest, EmptyTimesOfStartUpAreFetchedAtEveryCheckUntilTheyArrive) {
-  schema_->start({}, DONDERDAG);  // started before the network was up
+  rooster_->start({}, DONDERDAG);  // started before the network was up
   controleer_om(om(DONDERDAG, 8, 0, 30));
   gooi_ = true;  // a fetch that throws counts as one that brought nothing
   controleer_om(om(DONDERDAG, 8, 1));
@@ -96,7 +100,7 @@ TEST_F(SchemaTest, EmptyTimesOfStartUpAreFetchedAtEveryCheckUntilTheyArrive) {
 }
 
 TEST_F(SchemaTest, ANewDateIsFetchedAndYesterdaysTimesStayUntilTodaysArrive) {
-  schema_->start(DAG, DONDERDAG);
+  rooster_->start(DAG, DONDERDAG);
   controleer_om(om(DONDERDAG, 23, 59, 50));
   EXPECT_TRUE(gevraagd_.empty());
 
@@ -115,21 +119,21 @@ TEST_F(SchemaTest, ANewDateIsFetchedAndYesterdaysTimesStayUntilTodaysArrive) {
 }
 
 TEST_F(SchemaTest, OneFetchAtATimeAndASaveReplacesTheOneUnderWay) {
-  schema_->start({}, DONDERDAG);
-  schema_->controleer();
+  rooster_->start({}, DONDERDAG);
+  rooster_->controleer();
   ASSERT_EQ(wachtend_.size(), 1u);
-  schema_->controleer();
-  schema_->na_pauze();
+  rooster_->controleer();
+  rooster_->na_pauze();
   EXPECT_EQ(wachtend_.size(), 1u);  // nothing more while one is under way
 
-  schema_->na_opslaan(false);
+  rooster_->na_opslaan(false);
   ASSERT_EQ(wachtend_.size(), 2u);
   antwoord_ = DAG;
   // The replaced fetch answers too, and first: only the save's answer counts.
   laat_lopen();
   EXPECT_EQ(wijzigingen_, std::vector<Aanleiding>{Aanleiding::opslaan});
   EXPECT_EQ(klaar_, std::vector<bool>{true});
-  EXPECT_FALSE(schema_->bezig());
+  EXPECT_FALSE(rooster_->bezig());
 }
 
 TEST_F(SchemaTest, AFailedSaveEmptiesTheTimesOnlyWhenPlaceOrSourceChanged) {
@@ -138,11 +142,11 @@ TEST_F(SchemaTest, AFailedSaveEmptiesTheTimesOnlyWhenPlaceOrSourceChanged) {
     bool leeg_na;
   };
   for (const Geval g : {Geval{false, false}, Geval{true, true}}) {
-    schema_->start(DAG, DONDERDAG);
+    rooster_->start(DAG, DONDERDAG);
     wijzigingen_.clear();
     klaar_.clear();
     antwoord_ = {};
-    schema_->na_opslaan(g.andere_bron);
+    rooster_->na_opslaan(g.andere_bron);
     laat_lopen();
     EXPECT_EQ(tijden_nu()->empty(), g.leeg_na) << g.andere_bron;
     // The Friday time or the heading may have changed: the windows follow anyway.
@@ -151,10 +155,45 @@ TEST_F(SchemaTest, AFailedSaveEmptiesTheTimesOnlyWhenPlaceOrSourceChanged) {
   }
 }
 
+TEST_F(SchemaTest, SavesThatOvertakeEachOtherKeepThatThePlaceChanged) {
+  // Each case: the saves made before any fetch ends (whether each changed
+  // place or source); the last one's fetch fails.
+  struct Geval {
+    std::vector<bool> saves;
+    bool leeg_na;
+  };
+  for (const Geval& g : {Geval{{true, false}, true}, Geval{{false, true}, true},
+                         Geval{{true, false, false}, true}, Geval{{false, false}, false}}) {
+    rooster_->start(DAG, DONDERDAG);
+    klaar_.clear();
+    andere_bron_.clear();
+    antwoord_ = {};
+    for (bool andere_bron : g.saves) rooster_->na_opslaan(andere_bron);
+    laat_lopen();
+    EXPECT_EQ(tijden_nu()->empty(), g.leeg_na) << ::testing::PrintToString(g.saves);
+    EXPECT_EQ(klaar_, std::vector<bool>{false});
+    // The settings tab says the times are not fetched yet, not "✓ Opgeslagen!".
+    EXPECT_EQ(andere_bron_, std::vector<bool>{g.leeg_na});
+  }
+}
+
+TEST_F(SchemaTest, ASaveThatEndedNoLongerCountsForTheNext) {
+  rooster_->start(DAG, DONDERDAG);
+  antwoord_ = VRIJDAG_TIJDEN;  // the new place's times
+  rooster_->na_opslaan(true);
+  laat_lopen();
+  antwoord_ = {};
+  rooster_->na_opslaan(false);  // saved again with the same place: its fetch fails
+  laat_lopen();
+  EXPECT_EQ(*tijden_nu(), VRIJDAG_TIJDEN);
+  EXPECT_EQ(klaar_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(andere_bron_, (std::vector<bool>{true, false}));
+}
+
 TEST_F(SchemaTest, AfterASuspendTheTimesAreFetchedAgain) {
-  schema_->start(DAG, DONDERDAG);
+  rooster_->start(DAG, DONDERDAG);
   antwoord_ = VRIJDAG_TIJDEN;
-  schema_->na_pauze();
+  rooster_->na_pauze();
   laat_lopen();
   EXPECT_EQ(*tijden_nu(), VRIJDAG_TIJDEN);
   EXPECT_EQ(wijzigingen_, std::vector<Aanleiding>{Aanleiding::pauze});
@@ -163,7 +202,7 @@ TEST_F(SchemaTest, AfterASuspendTheTimesAreFetchedAgain) {
 
 // With a real thread: the answer is taken on the schedule's own thread, and a
 // schedule that is gone before the answer comes is left alone.
-TEST(Dagschema, AnswersFromAnotherThreadArriveOnTheSchedulesThread) {
+TEST(Dagrooster, AnswersFromAnotherThreadArriveOnTheSchedulesThread) {
   tijden_publiceer({});
   std::vector<std::thread> draden;
   const auto uitvoer = [&draden](std::function<void()> taak) { draden.emplace_back(std::move(taak)); };
@@ -172,10 +211,10 @@ TEST(Dagschema, AnswersFromAnotherThreadArriveOnTheSchedulesThread) {
     return DAG;
   };
   {
-    Dagschema schema(haal, uitvoer);
+    Dagrooster rooster(haal, uitvoer);
     std::thread::id ontvanger;
-    QObject::connect(&schema, &Dagschema::gewijzigd, [&ontvanger] { ontvanger = std::this_thread::get_id(); });
-    schema.na_pauze();
+    QObject::connect(&rooster, &Dagrooster::gewijzigd, [&ontvanger] { ontvanger = std::this_thread::get_id(); });
+    rooster.na_pauze();
     QElapsedTimer t;
     t.start();
     while (ontvanger == std::thread::id() && t.elapsed() < 5000) QCoreApplication::processEvents();
@@ -184,11 +223,11 @@ TEST(Dagschema, AnswersFromAnotherThreadArriveOnTheSchedulesThread) {
   }
   tijden_publiceer({});
   {
-    Dagschema weg(haal, uitvoer);
+    Dagrooster weg(haal, uitvoer);
     weg.na_pauze();
   }  // gone before its answer
   for (auto& d : draden) d.join();
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(tijden_nu()->empty());
-  EXPECT_EQ(dagschema(), nullptr);
+  EXPECT_EQ(dagrooster(), nullptr);
 }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "cfg_hulp.h"
-#include "core/state.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "kern/klok.h"
 #include "klok_hulp.h"
-#include "prayer/schedule.h"
+#include "kern/gebeden.h"
+#include "toestand/volgend.h"
 
 using namespace tervalo;
 using namespace std::chrono;

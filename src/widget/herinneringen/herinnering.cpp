@@ -1,4 +1,4 @@
-#include "reminders/herinnering.h"
+#include "herinneringen/herinnering.h"
 
 #include <cmath>
 #include <exception>
@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "core/config.h"
-#include "prayer/schedule.h"
+#include "toestand/config.h"
+#include "kern/gebeden.h"
 
 namespace tervalo {
 namespace {

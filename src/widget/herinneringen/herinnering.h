@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "core/state.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 
@@ -51,7 +51,7 @@ struct HerinneringThread {
 // One whole pass at the clock's current time (nu_lokaal): at a new date,
 // notif_verstuurd is emptied and the date taken as the last one; then what is
 // due is sent on one snapshot of tijden (the day's schedule, kept by the
-// schedule object, prayer/dagschema.h), with notify_min read afresh under one
+// schedule object, ophalen/dagrooster.h), with notify_min read afresh under one
 // hold of cfg. The pass never fetches.
 void herinnering_pass(HerinneringThread& thread);
 

@@ -1,5 +1,5 @@
-#include "reminders/herinnering_lus.h"
-#include "reminders/notif.h"
+#include "herinneringen/herinnering_lus.h"
+#include "herinneringen/notif.h"
 
 #include <pthread.h>
 
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "prayer/dagschema.h"
-#include "reminders/herinnering.h"
+#include "ophalen/dagrooster.h"
+#include "herinneringen/herinnering.h"
 
 namespace tervalo {
 namespace {
@@ -52,15 +52,15 @@ void loop() {
   }
 }
 
-void volg_dagschema(Dagschema& schema) {
-  QObject::connect(&schema, &Dagschema::gewijzigd, &schema, [](Dagschema::Aanleiding waarom) {
-    if (waarom == Dagschema::Aanleiding::opslaan) notif_verstuurd_leeg();
+void volg_dagrooster(Dagrooster& rooster) {
+  QObject::connect(&rooster, &Dagrooster::gewijzigd, &rooster, [](Dagrooster::Aanleiding waarom) {
+    if (waarom == Dagrooster::Aanleiding::opslaan) notif_verstuurd_leeg();
     wek_herinneringen();
   });
 }
 
-void start_herinneringen(Dagschema& schema) {
-  volg_dagschema(schema);
+void start_herinneringen(Dagrooster& rooster) {
+  volg_dagrooster(rooster);
   Draad& d = draad();
   std::lock_guard<std::mutex> hold(d.mutex);
   if (d.draad.joinable()) return;

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/omgeving.h"
-#include "reminders/notif.h"
+#include "toestand/omgeving.h"
+#include "herinneringen/notif.h"
 
 namespace tervalo {
 namespace {

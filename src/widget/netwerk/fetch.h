@@ -1,15 +1,15 @@
 #pragma once
 // Fetching for both web clients: one HTTPS GET at a time per calling thread,
-// over Qt Network. The exchanges run on one network thread of their own,
-// started at the first exchange (and again after stop_netwerk); a call posts
-// its request there and blocks its own thread until the answer is in. The
-// calling thread's event loop never runs meanwhile: the GUI thread hands its
-// calls to a worker (ui/verzoeken.h) instead of making them itself. A
-// QCoreApplication must exist.
+// over Qt Network. The exchanges run on one network thread of their own
+// (netwerk/draad.h), started at the first exchange (and again after
+// stop_netwerk); a call posts its request there and blocks its own thread
+// until the answer is in. The calling thread's event loop never runs
+// meanwhile: the GUI thread hands its calls to a worker instead of making
+// them itself. A QCoreApplication must exist.
 //
-// Proxies come from the environment as curl reads it: https_proxy,
-// HTTPS_PROXY, all_proxy, ALL_PROXY (http_proxy for http), and no_proxy /
-// NO_PROXY for the hosts that go direct.
+// Proxies come from the environment (netwerk/proxy.h), redirects are followed
+// to https only (netwerk/omleiding.h), a failure is named by its kind
+// (netwerk/fouten.h) and said once on standard error (netwerk/logboek.h).
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "prayer/url.h"
+#include "netwerk/url.h"
 
 namespace tervalo {
 
@@ -91,7 +91,7 @@ enum class FetchFout {
 // Which pool of connections an exchange uses. Qt opens at most six
 // connections per host and queues the rest: the day's schedule has a pool of
 // its own, so that it never waits behind searches.
-enum class Kanaal { algemeen, schema };
+enum class Kanaal { algemeen, rooster };
 
 // Lets one thread end the exchanges another thread makes while an
 // AfbreekBereik with it stands: the one under way is aborted at once, later
@@ -121,21 +121,6 @@ class AfbreekBereik {
  private:
   std::shared_ptr<Afbreker> vorige_;
 };
-
-// A proxy as the environment names it.
-struct ProxyAdres {
-  std::string schema;  // "http" or "socks5"
-  std::string host;
-  int poort = 0;
-  std::string gebruiker, wachtwoord;
-};
-// Reads one environment variable; null when it is not set.
-using Omgeving = std::function<const char*(const char*)>;
-// The proxy for a request with `schema` to `host`, by the variables curl
-// reads; nothing for a direct connection (none set, no_proxy names the host,
-// or a proxy of a kind Qt cannot use).
-std::optional<ProxyAdres> kies_proxy(const std::string& schema, const std::string& host,
-                                     const Omgeving& omgeving);
 
 struct FetchAntwoord {
   std::string body;  // only when fout is geen

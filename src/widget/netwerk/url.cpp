@@ -1,4 +1,4 @@
-#include "prayer/url.h"
+#include "netwerk/url.h"
 
 namespace tervalo {
 namespace {

@@ -1,4 +1,4 @@
-#include "prayer/dagschema.h"
+#include "ophalen/dagrooster.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -11,42 +11,42 @@
 namespace tervalo {
 namespace {
 
-Dagschema* g_schema = nullptr;  // GUI thread only
+Dagrooster* g_rooster = nullptr;  // GUI thread only
 
 }  // namespace
 
 // What a fetch off the GUI thread hands its answer to: the schedule while it
 // exists. The destructor clears it under the mutex, so no answer is posted to
 // a schedule that is gone.
-struct Dagschema::Anker {
+struct Dagrooster::Anker {
   std::mutex mutex;
-  Dagschema* doel = nullptr;
+  Dagrooster* doel = nullptr;
 };
 
-Dagschema::Dagschema(Haler haal, Uitvoerder uitvoer, QObject* ouder)
+Dagrooster::Dagrooster(Haler haal, Uitvoerder uitvoer, QObject* ouder)
     : QObject(ouder), haal_(std::move(haal)), uitvoer_(std::move(uitvoer)), anker_(std::make_shared<Anker>()) {
   anker_->doel = this;
   klok_ = new QTimer(this);
-  klok_->setObjectName(QStringLiteral("schema_klok"));
+  klok_->setObjectName(QStringLiteral("rooster_klok"));
   connect(klok_, &QTimer::timeout, this, [this] { controleer(); });
-  g_schema = this;
+  g_rooster = this;
 }
 
-Dagschema::~Dagschema() {
+Dagrooster::~Dagrooster() {
   {
     std::lock_guard<std::mutex> hold(anker_->mutex);
     anker_->doel = nullptr;
   }
-  if (g_schema == this) g_schema = nullptr;
+  if (g_rooster == this) g_rooster = nullptr;
 }
 
-void Dagschema::start(Tijden tijden, const Datum& datum, int interval_ms) {
+void Dagrooster::start(Tijden tijden, const Datum& datum, int interval_ms) {
   tijden_publiceer(std::move(tijden), datum);
   laatste_datum_ = datum;
   klok_->start(interval_ms);
 }
 
-void Dagschema::controleer() {
+void Dagrooster::controleer() {
   const Datum vandaag_ = vandaag();
   const bool nieuwe_dag = laatste_datum_ && vandaag_ != *laatste_datum_;
   laatste_datum_ = vandaag_;
@@ -56,16 +56,18 @@ void Dagschema::controleer() {
   haal(nieuwe_dag ? Aanleiding::nieuwe_dag : Aanleiding::opnieuw);
 }
 
-void Dagschema::na_pauze() {
+void Dagrooster::na_pauze() {
   if (!bezig()) haal(Aanleiding::pauze);
 }
 
-void Dagschema::na_opslaan(bool andere_bron) {
-  andere_bron_ = andere_bron;
+void Dagrooster::na_opslaan(bool andere_bron) {
+  // A save that replaces one still under way keeps what that one changed:
+  // the times on screen belong to the settings before the first of them.
+  andere_bron_ = andere_bron_ || andere_bron;
   haal(Aanleiding::opslaan);
 }
 
-void Dagschema::haal(Aanleiding waarom) {
+void Dagrooster::haal(Aanleiding waarom) {
   const std::uint64_t nummer = ++volgnummer_;
   onderweg_ = nummer;
   const Datum datum = vandaag();
@@ -79,7 +81,7 @@ void Dagschema::haal(Aanleiding waarom) {
     }
     std::lock_guard<std::mutex> hold(anker->mutex);
     if (!anker->doel) return;
-    Dagschema* doel = anker->doel;
+    Dagrooster* doel = anker->doel;
     QMetaObject::invokeMethod(
         doel, [doel, nummer, waarom, datum, t = std::move(tijden)] { doel->neem(nummer, waarom, datum, t); },
         Qt::QueuedConnection);
@@ -96,7 +98,7 @@ void Dagschema::haal(Aanleiding waarom) {
   }
 }
 
-void Dagschema::neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const Tijden& tijden) {
+void Dagrooster::neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const Tijden& tijden) {
   // The answer of a fetch that a save's has replaced is not taken.
   if (nummer != onderweg_) return;
   onderweg_ = 0;
@@ -108,9 +110,13 @@ void Dagschema::neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum
   }
   // After a save the Friday time or the heading may have changed even when the times did not.
   if (opgehaald || waarom == Aanleiding::opslaan) emit gewijzigd(waarom);
-  if (waarom == Aanleiding::opslaan) emit opslaan_klaar(opgehaald);
+  if (waarom == Aanleiding::opslaan) {
+    const bool andere_bron = andere_bron_;
+    andere_bron_ = false;
+    emit opslaan_klaar(opgehaald, andere_bron);
+  }
 }
 
-Dagschema* dagschema() { return g_schema; }
+Dagrooster* dagrooster() { return g_rooster; }
 
 }  // namespace tervalo

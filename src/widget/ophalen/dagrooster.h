@@ -2,7 +2,7 @@
 // Today's schedule: the one object that decides when it is fetched again and
 // announces every change. It lives on the GUI thread; its fetches run off that
 // thread (the schedule's worker in the program), and what they bring is
-// published as the one snapshot every thread reads (tijden_nu, core/state.h),
+// published as the one snapshot every thread reads (tijden_nu, toestand/state.h),
 // which nothing else writes.
 //
 // The rule, in one place: a fetch at a new date, and at every check while the
@@ -17,14 +17,14 @@
 #include <memory>
 #include <optional>
 
-#include "core/klok.h"
-#include "core/state.h"
+#include "kern/klok.h"
+#include "toestand/state.h"
 
 class QTimer;
 
 namespace tervalo {
 
-class Dagschema : public QObject {
+class Dagrooster : public QObject {
   Q_OBJECT
 
  public:
@@ -39,10 +39,10 @@ class Dagschema : public QObject {
   // Runs a fetch off the GUI thread (the schedule's worker in the program).
   using Uitvoerder = std::function<void(std::function<void()>)>;
 
-  // The program's one schedule from construction to destruction (dagschema()).
+  // The program's one schedule from construction to destruction (dagrooster()).
   // Checks by itself every `interval_ms` once start() is called.
-  Dagschema(Haler haal, Uitvoerder uitvoer, QObject* ouder = nullptr);
-  ~Dagschema() override;
+  Dagrooster(Haler haal, Uitvoerder uitvoer, QObject* ouder = nullptr);
+  ~Dagrooster() override;
 
   // The schedule fetched at start-up, before the windows existed, for `datum`
   // (published as it is: empty when that fetch failed), and the checks begin.
@@ -54,7 +54,8 @@ class Dagschema : public QObject {
   void na_pauze();
   // The settings were saved: fetch for them. `andere_bron`: place or source
   // changed, so a failed fetch empties the times rather than show those of
-  // the old settings under the new heading. Ends with opslaan_klaar.
+  // the old settings under the new heading; this holds for every save that
+  // replaces this one before its fetch ends. Ends with opslaan_klaar.
   void na_opslaan(bool andere_bron);
 
   // Whether a fetch is under way (tests).
@@ -62,9 +63,11 @@ class Dagschema : public QObject {
 
  signals:
   // The times (or, after a save, what they are shown with) changed.
-  void gewijzigd(tervalo::Dagschema::Aanleiding waarom);
-  // The save's fetch has ended; `opgehaald`: it brought times.
-  void opslaan_klaar(bool opgehaald);
+  void gewijzigd(tervalo::Dagrooster::Aanleiding waarom);
+  // The save's fetch has ended; `opgehaald`: it brought times;
+  // `andere_bron`: this save, or one it replaced, changed place or source
+  // (without times, none are shown).
+  void opslaan_klaar(bool opgehaald, bool andere_bron);
 
  private:
   void haal(Aanleiding waarom);
@@ -79,10 +82,11 @@ class Dagschema : public QObject {
   std::optional<Datum> laatste_datum_;  // date of the previous check
   std::uint64_t volgnummer_ = 0;        // of the latest fetch started
   std::uint64_t onderweg_ = 0;          // the fetch under way; 0: none
-  bool andere_bron_ = false;            // of the save under way
+  // Whether any save since the last one that ended changed place or source.
+  bool andere_bron_ = false;
 };
 
 // The program's schedule, or null while none exists.
-Dagschema* dagschema();
+Dagrooster* dagrooster();
 
 }  // namespace tervalo

@@ -1,11 +1,11 @@
-#include "prayer/geocoder.h"
+#include "ophalen/geocoder.h"
 
 #include <cmath>
 #include <mutex>
 
 #include "build_config.h"
-#include "core/getal_lezer.h"
-#include "core/json_text.h"
+#include "kern/getal_lezer.h"
+#include "kern/json_text.h"
 #include "plaatsen/plaatsen.h"
 
 namespace tervalo {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "prayer/fetch.h"
+#include "netwerk/fetch.h"
 
 namespace tervalo {
 

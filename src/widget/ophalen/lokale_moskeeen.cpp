@@ -1,4 +1,4 @@
-#include "prayer/lokale_moskeeen.h"
+#include "ophalen/lokale_moskeeen.h"
 
 #include <cstdlib>
 #include <mutex>

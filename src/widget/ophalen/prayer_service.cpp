@@ -1,16 +1,16 @@
-#include "prayer/prayer_service.h"
+#include "ophalen/prayer_service.h"
 
 #include <iostream>
 #include <mutex>
 #include <utility>
 
 #include "build_config.h"
-#include "core/config.h"
-#include "core/json_text.h"
-#include "prayer/berekening.h"
-#include "prayer/bronnen.h"
-#include "prayer/lokale_moskeeen.h"
-#include "prayer/schedule.h"
+#include "toestand/config.h"
+#include "kern/json_text.h"
+#include "kern/berekening.h"
+#include "kern/bronnen.h"
+#include "ophalen/lokale_moskeeen.h"
+#include "kern/gebeden.h"
 
 namespace tervalo {
 namespace {
@@ -199,7 +199,7 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   }
 
   // On connections of its own: the schedule never waits behind searches.
-  const auto antwoord = haal_json("/api/v1/salaat", q, Kanaal::schema);
+  const auto antwoord = haal_json("/api/v1/salaat", q, Kanaal::rooster);
   const Json* data = geslaagde_data(antwoord);
   if (!data || !data->is_array() || data->empty()) return {};
   const Json& dag = data->front();

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
-#include "core/klok.h"
-#include "prayer/fetch.h"
+#include "toestand/state.h"
+#include "kern/klok.h"
+#include "netwerk/fetch.h"
 
 namespace tervalo {
 

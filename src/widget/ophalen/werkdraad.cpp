@@ -1,4 +1,4 @@
-#include "prayer/werkdraad.h"
+#include "ophalen/werkdraad.h"
 
 #include <pthread.h>
 
@@ -11,7 +11,7 @@ Werkdraad::Werkdraad(std::string naam) : naam_(std::move(naam)) {}
 
 Werkdraad::~Werkdraad() { stop(); }
 
-void Werkdraad::geef(const std::string& soort, Taak taak) {
+void Werkdraad::geef(Verzoeksoort soort, Taak taak) {
   std::shared_ptr<Afbreker> oud;
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -74,7 +74,7 @@ void Werkdraad::lus() {
     }
     std::lock_guard<std::mutex> hold(mutex_);
     bezig_afbreker_.reset();
-    bezig_soort_.clear();
+    bezig_soort_.reset();
   }
 }
 
@@ -83,7 +83,12 @@ Werkdraad& paneel_werker() {
   return w;
 }
 
-Werkdraad& schema_werker() {
+Werkdraad& details_werker() {
+  static Werkdraad w("tervalo-details");
+  return w;
+}
+
+Werkdraad& rooster_werker() {
   static Werkdraad w("tervalo-schema");
   return w;
 }

@@ -3,20 +3,29 @@
 // it, one at a time, so that the GUI thread never waits for the network and
 // no thread is started per request. Of each kind of request only the latest
 // counts: a newer one replaces one still waiting and ends the one under way
-// at once (Afbreker, prayer/fetch.h). A task hands its answer to the GUI
+// at once (Afbreker, netwerk/fetch.h). A task hands its answer to the GUI
 // thread itself (post_naar_gui).
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "prayer/fetch.h"
+#include "netwerk/fetch.h"
 
 namespace tervalo {
+
+// What a worker is asked to do; of each kind only the latest request counts.
+enum class Verzoeksoort {
+  moskeen,  // a mosque search
+  details,  // the chosen mosque's details (its Friday prayer)
+  stad,     // the city lookup
+  rooster,  // the day's schedule
+};
 
 class Werkdraad {
  public:
@@ -31,7 +40,7 @@ class Werkdraad {
 
   // Queues `taak` as the latest request of kind `soort`. Nothing it throws
   // leaves it. After stop() nothing is queued.
-  void geef(const std::string& soort, Taak taak);
+  void geef(Verzoeksoort soort, Taak taak);
 
   // Ends the task under way (its exchanges fail as ended), drops the waiting
   // ones and ends the thread; returns once it has ended. Idempotent.
@@ -46,17 +55,18 @@ class Werkdraad {
   const std::string naam_;
   mutable std::mutex mutex_;
   std::condition_variable wacht_;
-  std::deque<std::pair<std::string, Taak>> wachtend_;
-  std::string bezig_soort_;
+  std::deque<std::pair<Verzoeksoort, Taak>> wachtend_;
+  std::optional<Verzoeksoort> bezig_soort_;
   std::shared_ptr<Afbreker> bezig_afbreker_;
   bool gestopt_ = false;
   std::thread draad_;
 };
 
-// The program's two workers: requests of the panel (mosque search, a mosque's
-// details, the city lookup), and the day's schedule, which thus never waits
-// behind a search.
+// The program's three workers, so that none of these waits behind another:
+// the panel's searches (mosques, the city lookup); the chosen mosque's
+// details, which a save waits for; and the day's schedule.
 Werkdraad& paneel_werker();
-Werkdraad& schema_werker();
+Werkdraad& details_werker();
+Werkdraad& rooster_werker();
 
 }  // namespace tervalo

@@ -1,9 +1,9 @@
-#include "app/afsluiten.h"
+#include "programma/afsluiten.h"
 
 #include <QObject>
 
-#include "ui/overlay.h"
-#include "ui/qt_app.h"
+#include "venster/overlay.h"
+#include "venster/qt_app.h"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "app/enkele_instantie.h"
+#include "programma/enkele_instantie.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/state.h"
+#include "toestand/state.h"
 
 namespace tervalo {
 namespace fs = std::filesystem;

@@ -1,3 +1,3 @@
-#include "app/startup.h"
+#include "programma/startup.h"
 
 int main(int argc, char** argv) { tervalo::voer_uit(argc, argv); }

@@ -1,4 +1,4 @@
-#include "app/opdrachtregel.h"
+#include "programma/opdrachtregel.h"
 
 #include <QCoreApplication>
 
@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "toestand/state.h"
 #include "versie.h"
-#include "core/config.h"
-#include "core/getal_lezer.h"
-#include "core/json_text.h"
-#include "prayer/fetch.h"
-#include "prayer/lokale_moskeeen.h"
-#include "prayer/prayer_service.h"
-#include "prayer/schedule.h"
-#include "ui/qt_app.h"
+#include "toestand/config.h"
+#include "kern/getal_lezer.h"
+#include "kern/json_text.h"
+#include "netwerk/fetch.h"
+#include "ophalen/lokale_moskeeen.h"
+#include "ophalen/prayer_service.h"
+#include "kern/gebeden.h"
+#include "venster/qt_app.h"
 
 namespace tervalo {
 namespace {

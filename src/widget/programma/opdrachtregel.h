@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "programma/startup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,19 +10,19 @@
 #include <string>
 #include <thread>
 
-#include "app/afsluiten.h"
-#include "app/enkele_instantie.h"
-#include "app/opdrachtregel.h"
-#include "core/state.h"
-#include "core/autostart.h"
-#include "core/config.h"
-#include "prayer/dagschema.h"
-#include "prayer/fetch.h"
-#include "prayer/prayer_service.h"
-#include "prayer/werkdraad.h"
-#include "reminders/herinnering_lus.h"
-#include "ui/overlay.h"
-#include "ui/qt_app.h"
+#include "programma/afsluiten.h"
+#include "programma/enkele_instantie.h"
+#include "programma/opdrachtregel.h"
+#include "toestand/state.h"
+#include "toestand/autostart.h"
+#include "toestand/config.h"
+#include "ophalen/dagrooster.h"
+#include "netwerk/fetch.h"
+#include "ophalen/prayer_service.h"
+#include "ophalen/werkdraad.h"
+#include "herinneringen/herinnering_lus.h"
+#include "venster/overlay.h"
+#include "venster/qt_app.h"
 
 namespace tervalo {
 
@@ -87,10 +87,10 @@ int start_programma() {
   const auto app = maak_app();
   // From here on the schedule object alone decides when to fetch again; its
   // fetches run on the schedule's worker. The reminders follow its changes.
-  Dagschema schema([](std::optional<Datum> d) { return fetch_tijden(d); },
-                   [](std::function<void()> taak) { schema_werker().geef("schema", std::move(taak)); });
-  schema.start(std::move(eerste), datum);
-  start_herinneringen(schema);
+  Dagrooster rooster([](std::optional<Datum> d) { return fetch_tijden(d); },
+                   [](std::function<void()> taak) { rooster_werker().geef(Verzoeksoort::rooster, std::move(taak)); });
+  rooster.start(std::move(eerste), datum);
+  start_herinneringen(rooster);
   bereid_overlay_voor();
   std::this_thread::sleep_until(einde_pauze);
 
@@ -99,7 +99,8 @@ int start_programma() {
   // goes: the workers and the reminder thread (an exchange under way is
   // ended), then the network thread.
   paneel_werker().stop();
-  schema_werker().stop();
+  details_werker().stop();
+  rooster_werker().stop();
   stop_herinneringen();
   stop_netwerk();
   return status;

@@ -1,4 +1,4 @@
-#include "core/autostart.h"
+#include "toestand/autostart.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/state.h"
-#include "core/config.h"
+#include "toestand/state.h"
+#include "toestand/config.h"
 
 namespace tervalo {
 

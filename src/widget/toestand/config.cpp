@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "toestand/config.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/fouttekst.h"
-#include "core/json_text.h"
+#include "toestand/fouttekst.h"
+#include "kern/json_text.h"
 
 namespace tervalo {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/fouttekst.h"
-#include "core/instellingen.h"
-#include "core/state.h"
+#include "toestand/fouttekst.h"
+#include "kern/instellingen.h"
+#include "toestand/state.h"
 
 namespace tervalo {
 

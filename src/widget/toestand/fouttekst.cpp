@@ -1,4 +1,4 @@
-#include "core/fouttekst.h"
+#include "toestand/fouttekst.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "core/omgeving.h"
+#include "toestand/omgeving.h"
 
 #include <QProcess>
 

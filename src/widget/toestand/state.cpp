@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "toestand/state.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 namespace {

@@ -19,11 +19,9 @@
 #include <set>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "kern/typen.h"
 
 namespace tervalo {
-
-using Json = nlohmann::ordered_json;
 
 // Canonical path of the running executable (every symbolic link resolved, so
 // a program started through a link in a bin directory names its real place),
@@ -70,10 +68,6 @@ auto cfg_met(F&& f) {
 }
 
 // ---- tijden ----------------------------------------------------------------
-// prayer key -> time text (HH:MM as the service gave it)
-using Tijden = std::map<std::string, std::string>;
-using TijdenPtr = std::shared_ptr<const Tijden>;
-
 TijdenPtr tijden_nu();                 // one snapshot; never null
 // Replaces the whole map at once, recording the local date it was fetched for
 // (today when not given).

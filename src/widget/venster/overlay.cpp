@@ -1,4 +1,4 @@
-#include "ui/overlay.h"
+#include "venster/overlay.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,15 +14,16 @@
 #include <exception>
 #include <iostream>
 
-#include "core/config.h"
-#include "core/klok.h"
-#include "core/state.h"
-#include "prayer/dagschema.h"
-#include "prayer/schedule.h"
-#include "ui/plaatsing.h"
-#include "ui/popup/popup.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "toestand/config.h"
+#include "kern/klok.h"
+#include "toestand/state.h"
+#include "ophalen/dagrooster.h"
+#include "kern/gebeden.h"
+#include "toestand/volgend.h"
+#include "venster/plaatsing.h"
+#include "venster/paneel/popup.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 namespace {
@@ -121,8 +122,8 @@ OverlayVenster::OverlayVenster()
   installeer_poster();
 
   // The text follows every change of the day's schedule.
-  if (Dagschema* schema = dagschema())
-    connect(schema, &Dagschema::gewijzigd, this,
+  if (Dagrooster* rooster = dagrooster())
+    connect(rooster, &Dagrooster::gewijzigd, this,
             [this] { veilig("de verversing van het zwevende venster", [this] { update_overlay(); }); });
 }
 
@@ -223,7 +224,7 @@ void OverlayVenster::overlay_tick() {
     const double nu = wandklok_sec();
     if (laatste_tick_ > 0.0 && nu - laatste_tick_ > PAUZE_SEC) {
       // Fetched again off the GUI thread; the window follows the schedule's change.
-      if (Dagschema* schema = dagschema()) schema->na_pauze();
+      if (Dagrooster* rooster = dagrooster()) rooster->na_pauze();
     }
     laatste_tick_ = nu;
     update_overlay();

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/plaatsing.h"
+#include "venster/plaatsing.h"
 
 class QLabel;
 class QMouseEvent;

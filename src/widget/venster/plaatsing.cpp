@@ -1,4 +1,4 @@
-#include "ui/plaatsing.h"
+#include "venster/plaatsing.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "ui/qt_app.h"
+#include "venster/qt_app.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 
-#include "core/omgeving.h"
+#include "toestand/omgeving.h"
 
 namespace tervalo {
 

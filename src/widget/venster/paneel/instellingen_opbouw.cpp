@@ -1,4 +1,4 @@
-#include "ui/popup/instellingen_opbouw.h"
+#include "venster/paneel/instellingen_opbouw.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "core/json_text.h"
-#include "ui/label.h"
-#include "ui/theme.h"
+#include "kern/json_text.h"
+#include "venster/label.h"
+#include "venster/theme.h"
 
 namespace tervalo::instellingen {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "toestand/state.h"
 
 class QBoxLayout;
 class QHBoxLayout;

@@ -1,4 +1,4 @@
-#include "ui/popup/instellingen_tab.h"
+#include "venster/paneel/instellingen_tab.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -24,22 +24,22 @@
 #include <string>
 #include <utility>
 
-#include "core/state.h"
-#include "core/autostart.h"
-#include "core/config.h"
-#include "core/fouttekst.h"
-#include "core/getal_lezer.h"
-#include "core/json_text.h"
-#include "prayer/geocoder.h"
-#include "prayer/bronnen.h"
-#include "prayer/dagschema.h"
-#include "prayer/prayer_service.h"
-#include "prayer/werkdraad.h"
-#include "ui/overlay.h"
-#include "ui/popup/instellingen_opbouw.h"
-#include "ui/popup/methode_sectie.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "toestand/state.h"
+#include "toestand/autostart.h"
+#include "toestand/config.h"
+#include "toestand/fouttekst.h"
+#include "kern/getal_lezer.h"
+#include "kern/json_text.h"
+#include "ophalen/geocoder.h"
+#include "kern/bronnen.h"
+#include "ophalen/dagrooster.h"
+#include "ophalen/prayer_service.h"
+#include "ophalen/werkdraad.h"
+#include "venster/overlay.h"
+#include "venster/paneel/instellingen_opbouw.h"
+#include "venster/paneel/methode_sectie.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 namespace {
@@ -78,13 +78,6 @@ Json tijden_bron(const Json& c) {
   Json uit = Json::object();
   for (const char* key : TIJDEN_BRON) uit[key] = c.contains(key) ? c[key] : Json(nullptr);
   return uit;
-}
-
-// The selected-mosque line without the check marks and blanks before the name.
-QString zonder_vinkje(const QString& regel) {
-  int i = 0;
-  while (i < regel.size() && (regel[i] == QChar(0x2713) || regel[i] == QLatin1Char(' '))) ++i;
-  return regel.mid(i).trimmed();
 }
 
 }  // namespace
@@ -181,18 +174,17 @@ void InstellingenTab::maak_opslaan() {
   // The longest wait for the chosen mosque's details before a save goes on without them.
   details_klok_ = new QTimer(this);
   details_klok_->setSingleShot(true);
-  connect(details_klok_, &QTimer::timeout, this, [this] { veilig("opslaan", [&] { na_details(); }); });
-  connect(sectie_, &MethodeSectie::details_binnen, this, [this] {
-    if (details_klok_->isActive()) veilig("opslaan", [&] { na_details(); });
-  });
+  const auto na_details_stap = [this] {
+    if (stap_ == Stap::details) veilig("opslaan", [&] { na_details(); });
+  };
+  connect(details_klok_, &QTimer::timeout, this, na_details_stap);
+  connect(sectie_, &MethodeSectie::details_binnen, this, na_details_stap);
   // The end of a save's fetch; only a save of this tab that handed its
   // fetch to the schedule waits for one (not one still waiting for details,
   // nor the save of a panel closed before its answer came).
-  if (Dagschema* schema = dagschema())
-    connect(schema, &Dagschema::opslaan_klaar, this, [this](bool opgehaald) {
-      if (!wacht_op_schema_) return;
-      wacht_op_schema_ = false;
-      veilig("opslaan", [&] { na_ophalen(opgehaald, andere_bron_); });
+  if (Dagrooster* rooster = dagrooster())
+    connect(rooster, &Dagrooster::opslaan_klaar, this, [this](bool opgehaald, bool andere_bron) {
+      if (stap_ == Stap::ophalen) veilig("opslaan", [&] { klaar(opgehaald, andere_bron); });
     });
 }
 
@@ -257,7 +249,7 @@ void InstellingenTab::zoek_stad() {
   // On the panel's worker; a new lookup ends the one before, whose answer,
   // should it still come, is not taken.
   const std::uint64_t generatie = ++stad_generatie_;
-  paneel_werker().geef("stad", [tab = QPointer<InstellingenTab>(this), naam, generatie] {
+  paneel_werker().geef(Verzoeksoort::stad, [tab = QPointer<InstellingenTab>(this), naam, generatie] {
     std::optional<std::pair<double, double>> coord;
     try {
       coord = zoek_stad_coordinaten(s(naam));
@@ -317,27 +309,31 @@ void InstellingenTab::opslaan() {
   plaats_ = Plaats{s(stad_->text().trimmed()), lat.waarde, lng.waarde};
   opslaan_knop_->setEnabled(false);
   // The chosen mosque is saved with its own Friday time, so its details are
-  // waited for when they are still under way, at most the service's time-out;
-  // the panel stays responsive meanwhile.
+  // waited for when they are still under way; the panel stays responsive meanwhile.
   if (sectie_->details_onderweg()) {
     zet_status(QStringLiteral("⏳ Opslaan..."));
+    stap_ = Stap::details;
     details_klok_->start(std::chrono::seconds(gebedsdienst().timeout_s));
     return;
   }
-  schrijf_en_haal();
+  schrijf();
 }
 
 void InstellingenTab::na_details() {
   details_klok_->stop();
-  schrijf_en_haal();
+  // Details that did not come in time are not taken later: the Friday line
+  // never shows a time the file does not hold.
+  if (sectie_->details_onderweg()) sectie_->geef_details_op();
+  schrijf();
 }
 
-void InstellingenTab::schrijf_en_haal() {
+void InstellingenTab::schrijf() {
+  stap_ = Stap::geen;
   const std::string methode = sectie_->methode();
   const std::string jummah = s(q(sectie_->jummah()).trimmed());
   const bool mawaqit = met_moskee(methode);
   const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
-  const std::string moskee_naam = mawaqit ? s(zonder_vinkje(sectie_->moskee_regel())) : std::string();
+  const std::string moskee_naam = mawaqit ? sectie_->moskee_naam() : std::string();
   // Angles only with their own source; one that cannot be read is no error:
   // the default, as the file holds it.
   const bool hoeken = met_hoeken(methode);
@@ -378,17 +374,17 @@ void InstellingenTab::schrijf_en_haal() {
   // force only while they are still the ones for these settings.
   const bool andere_bron = tijden_bron(cfg_kopie()) != bron_voor;
   zet_status(QStringLiteral("⏳ Opslaan..."));
-  Dagschema* schema = dagschema();
-  if (!schema) {
-    na_ophalen(false, andere_bron);
+  Dagrooster* rooster = dagrooster();
+  if (!rooster) {
+    klaar(false, andere_bron);
     return;
   }
-  andere_bron_ = andere_bron;
-  wacht_op_schema_ = true;
-  schema->na_opslaan(andere_bron);
+  stap_ = Stap::ophalen;
+  rooster->na_opslaan(andere_bron);
 }
 
-void InstellingenTab::na_ophalen(bool opgehaald, bool andere_bron) {
+void InstellingenTab::klaar(bool opgehaald, bool andere_bron) {
+  stap_ = Stap::geen;
   opslaan_knop_->setEnabled(true);
   zet_status(opgehaald || !andere_bron ? QStringLiteral("✓ Opgeslagen!")
                                        : QStringLiteral("✓ Opgeslagen — tijden nog niet opgehaald"));

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "core/state.h"
+#include "toestand/state.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,8 +27,8 @@ class Wijziging;
 
 // Built from cfg at construction; lives as long as its popup. Everything runs
 // on the GUI thread, which never waits for the network: the city lookup goes
-// to the panel's worker (prayer/werkdraad.h) and comes back as a task for the
-// GUI thread; after a save the day's schedule fetches (prayer/dagschema.h) and
+// to the panel's worker (ophalen/werkdraad.h) and comes back as a task for the
+// GUI thread; after a save the day's schedule fetches (ophalen/dagrooster.h) and
 // says when it is done. While a save is under way its button is off and the status line
 // says "⏳ Opslaan...".
 //
@@ -68,11 +68,22 @@ class InstellingenTab : public QFrame {
   void zoek_stad();
   void opslaan();
 
-  // The steps of the city lookup and the save that follow an answer.
+  // The city lookup's answer.
   void neem_stad(const QString& naam, const std::optional<std::pair<double, double>>& coord);
+
+  // A save, in the order of its steps; stap_ says which one it waits at.
+  //  1. opslaan: every value is read and checked; one refused ends the save
+  //     with nothing changed.
+  //  2. Stap::details: the chosen mosque's details (its Friday time) are
+  //     waited for while under way, at most the service's time-out; past it
+  //     they are given up, so the Friday line shows what is written.
+  //  3. schrijf: the settings are written, all or nothing.
+  //  4. Stap::ophalen: the day's schedule fetches for them (opslaan_klaar).
+  //  5. klaar: the status line says how it went, and opgeslagen() follows.
+  enum class Stap { geen, details, ophalen };
   void na_details();
-  void schrijf_en_haal();
-  void na_ophalen(bool opgehaald, bool andere_bron);
+  void schrijf();
+  void klaar(bool opgehaald, bool andere_bron);
 
   // Makes the changes of `wijzig` to cfg and writes it to the file
   // (wijzig_instellingen). On failure cfg is as it was, the status line says why
@@ -99,8 +110,7 @@ class InstellingenTab : public QFrame {
     double lat = 0, lng = 0;
   };
   Plaats plaats_;
-  bool andere_bron_ = false;      // the save under way changed place or source
-  bool wacht_op_schema_ = false;  // its fetch was handed to the day's schedule
+  Stap stap_ = Stap::geen;
 };
 
 }  // namespace tervalo

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "ui/qt_app.h"
+#include "venster/qt_app.h"
 
 namespace tervalo::klik {
 

@@ -1,4 +1,4 @@
-#include "ui/popup/methode_sectie.h"
+#include "venster/paneel/methode_sectie.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -11,19 +11,20 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <utility>
 
-#include "core/config.h"
-#include "prayer/bronnen.h"
-#include "prayer/lokale_moskeeen.h"
-#include "prayer/prayer_service.h"
-#include "prayer/schedule.h"
-#include "prayer/werkdraad.h"
-#include "ui/popup/instellingen_opbouw.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "toestand/config.h"
+#include "kern/bronnen.h"
+#include "ophalen/lokale_moskeeen.h"
+#include "ophalen/prayer_service.h"
+#include "kern/gebeden.h"
+#include "ophalen/werkdraad.h"
+#include "venster/paneel/instellingen_opbouw.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 
@@ -79,6 +80,18 @@ QFrame* maak_paneel(const char* naam) {
 // An angle's default as the file holds it and the entry shows it ("9", not "9.0").
 std::string standaard_tekst(const GetalInstelling& i) { return standaard_waarde(i).dump(); }
 
+// A mosque's name as it is saved: without the check marks and blanks before
+// it (a hand-edited file may hold the line's "✓ "), and without blanks after.
+std::string kale_naam(const std::string& naam) {
+  const QString t = q(naam);
+  int i = 0;
+  while (i < t.size() && (t[i] == QChar(0x2713) || t[i] == QLatin1Char(' '))) ++i;
+  return instellingen::s(t.mid(i).trimmed());
+}
+
+// The rows of the list: a mosque's row carries its item; a status row none.
+constexpr int ITEM_ROL = Qt::UserRole;
+
 }  // namespace
 
 MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
@@ -87,6 +100,8 @@ MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
   methode_ = lees(c, instelling::METHODE);
   moskee_id_ = lees(c, instelling::MOSKEE);
   jummah_ = instellingen::waarde_tekst(c, sleutel::JUMMAH);
+  if (cfg_aan(c, sleutel::MOSKEE_NAAM, false))
+    moskee_naam_ = kale_naam(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM));
   const QString regel = cfg_aan(c, sleutel::MOSKEE_NAAM, false)
                             ? QStringLiteral("✓ ") + q(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM))
                             : QString();
@@ -217,7 +232,6 @@ void MethodeSectie::maak_moskee(QVBoxLayout* lay, const QString& regel) {
           [this] { veilig("moskee kiezen", [&] { selecteer_moskee(); }); });
 }
 
-QString MethodeSectie::moskee_regel() const { return regel_->text(); }
 QString MethodeSectie::fajr_tekst() const { return fajr_->text(); }
 QString MethodeSectie::isha_tekst() const { return isha_->text(); }
 
@@ -240,13 +254,12 @@ void MethodeSectie::zoek_moskeen() {
   const QString term = zoek_->text().trimmed();
   if (term.isEmpty()) return;
   lijst_->clear();
-  moskee_lijst_.clear();
   lijst_->addItem(ZOEKEN_RIJ);
 
   // On the panel's worker: this search replaces one still waiting there and
   // ends the one under way.
   const std::uint64_t generatie = ++zoek_generatie_;
-  paneel_werker().geef("moskeen", [sectie = QPointer<MethodeSectie>(this), t = term.toStdString(), generatie] {
+  paneel_werker().geef(Verzoeksoort::moskeen, [sectie = QPointer<MethodeSectie>(this), t = term.toStdString(), generatie] {
     doe_zoek(sectie, t, generatie);
   });
 }
@@ -267,42 +280,43 @@ void MethodeSectie::doe_zoek(QPointer<MethodeSectie> sectie, std::string term, s
 }
 
 void MethodeSectie::vul_lb(std::vector<Json> resultaten) {
-  moskee_lijst_ = std::move(resultaten);
   lijst_->clear();
-  if (moskee_lijst_.empty()) {
+  if (resultaten.empty()) {
     // Without a service the mosques come from this computer: with no folder
     // for them at all, the list says where one belongs.
     lijst_->addItem(!heeft_gebedsdienst() && !heeft_moskee_map() ? geen_map_rij() : GEEN_RIJ);
     return;
   }
-  for (const Json& item : moskee_lijst_) {
+  for (const Json& item : resultaten) {
     const std::string naam = naam_van(item);
     QString rij = QStringLiteral("  ") + (naam.empty() ? QStringLiteral("?") : q(naam));
     const std::string stad = niet_lege_tekst(item, "city");
     if (!stad.empty()) rij += QStringLiteral("  —  ") + q(stad);
-    lijst_->addItem(rij);
+    auto* regel = new QListWidgetItem(rij, lijst_);
+    regel->setData(ITEM_ROL, QVariant::fromValue(item));
   }
 }
 
 void MethodeSectie::selecteer_moskee() {
   const QList<QListWidgetItem*> gekozen = lijst_->selectedItems();
   if (gekozen.isEmpty()) return;
-  const int index = lijst_->row(gekozen.first());
-  if (index < 0 || static_cast<size_t>(index) >= moskee_lijst_.size()) return;
+  const QVariant data = gekozen.first()->data(ITEM_ROL);
+  if (!data.isValid()) return;  // a status row
 
-  const Json& item = moskee_lijst_[static_cast<size_t>(index)];
+  const Json item = data.value<Json>();
   const std::string slug = niet_lege_tekst(item, "slug");
   std::string naam = naam_van(item);
   if (naam.empty()) naam = slug;
 
   moskee_id_ = slug;
+  moskee_naam_ = kale_naam(naam);
   instellingen::zet_omgebroken(regel_, QStringLiteral("✓ ") + q(naam), 300);
   // The previous mosque's Friday time is not this one's.
   jummah_.clear();
   zet_vrijdag(QString());
   const std::uint64_t generatie = ++keuze_generatie_;
   details_onderweg_ = true;
-  paneel_werker().geef("details", [sectie = QPointer<MethodeSectie>(this), slug, generatie] {
+  details_werker().geef(Verzoeksoort::details, [sectie = QPointer<MethodeSectie>(this), slug, generatie] {
     haal_jumua(sectie, slug, generatie);
   });
 }
@@ -317,6 +331,12 @@ void MethodeSectie::neem_jumua(const std::string& jumua) {
     zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
   }
   emit details_binnen();
+}
+
+void MethodeSectie::geef_details_op() {
+  ++keuze_generatie_;
+  details_onderweg_ = false;
+  zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
 }
 
 // The Friday line under the chosen mosque; an empty text hides it.

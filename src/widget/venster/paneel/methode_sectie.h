@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "toestand/state.h"
 
 class QButtonGroup;
 class QLabel;
@@ -48,12 +48,16 @@ class MethodeSectie : public QWidget {
   // The values the save reads.
   const std::string& methode() const { return methode_; }
   const std::string& moskee_id() const { return moskee_id_; }
-  QString moskee_regel() const;
+  // The chosen mosque's name as it is saved (empty when none is chosen).
+  const std::string& moskee_naam() const { return moskee_naam_; }
   const std::string& jummah() const { return jummah_; }
   QString fajr_tekst() const;
   QString isha_tekst() const;
   // Whether the details of the chosen mosque are still under way.
   bool details_onderweg() const { return details_onderweg_; }
+  // A save no longer waits for them: their answer, should it still come, is
+  // not taken, and the Friday line says the time is unknown (none is saved).
+  void geef_details_op();
 
  signals:
   // The details of the chosen mosque are in (with a time or without), and
@@ -86,9 +90,8 @@ class MethodeSectie : public QWidget {
 
   std::string methode_;
   std::string moskee_id_;
+  std::string moskee_naam_;
   std::string jummah_;
-  // The mosque items behind the rows of the list (empty while it shows a status row).
-  std::vector<Json> moskee_lijst_;
   std::uint64_t zoek_generatie_ = 0;
   std::uint64_t keuze_generatie_ = 0;
   bool details_onderweg_ = false;

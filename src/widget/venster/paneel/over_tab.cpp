@@ -1,4 +1,4 @@
-#include "ui/popup/over_tab.h"
+#include "venster/paneel/over_tab.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -12,12 +12,12 @@
 #include <string>
 
 #include "build_config.h"
-#include "core/omgeving.h"
-#include "core/state.h"
+#include "toestand/omgeving.h"
+#include "toestand/state.h"
 #include "versie.h"
-#include "ui/label.h"
-#include "ui/popup/klikbaar.h"
-#include "ui/theme.h"
+#include "venster/label.h"
+#include "venster/paneel/klikbaar.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "ui/popup/popup.h"
+#include "venster/paneel/popup.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,14 +11,14 @@
 
 #include <algorithm>
 
-#include "ui/label.h"
-#include "ui/overlay.h"
-#include "ui/popup/instellingen_tab.h"
-#include "ui/popup/klikbaar.h"
-#include "ui/popup/over_tab.h"
-#include "ui/popup/tijden_tab.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "venster/label.h"
+#include "venster/overlay.h"
+#include "venster/paneel/instellingen_tab.h"
+#include "venster/paneel/klikbaar.h"
+#include "venster/paneel/over_tab.h"
+#include "venster/paneel/tijden_tab.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "ui/popup/tijden_tab.h"
+#include "venster/paneel/tijden_tab.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "core/config.h"
-#include "core/instellingen.h"
-#include "core/klok.h"
-#include "prayer/dagschema.h"
-#include "prayer/schedule.h"
-#include "prayer/bronnen.h"
-#include "ui/label.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "toestand/state.h"
+#include "toestand/config.h"
+#include "kern/instellingen.h"
+#include "kern/klok.h"
+#include "ophalen/dagrooster.h"
+#include "kern/gebeden.h"
+#include "kern/bronnen.h"
+#include "venster/label.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 namespace tervalo {
 
@@ -62,8 +62,8 @@ constexpr std::array<const char*, 7> RIJ_VOLGORDE = {"fajr", "sunrise", "dhuhr",
 TijdenTab::TijdenTab(QWidget* ouder) : QFrame(ouder) {
   maak_rijen();
   vul_tijden_tab();
-  if (Dagschema* schema = dagschema())
-    connect(schema, &Dagschema::gewijzigd, this,
+  if (Dagrooster* rooster = dagrooster())
+    connect(rooster, &Dagrooster::gewijzigd, this,
             [this] { veilig("het tonen van de nieuwe tijden", [this] { vul_tijden_tab(); }); });
 }
 

@@ -10,7 +10,7 @@ class QLabel;
 namespace tervalo {
 
 // A snapshot: built at construction and again at every change of the day's
-// schedule (prayer/dagschema.h: a new day's times, a save), at no other time.
+// schedule (ophalen/dagrooster.h: a new day's times, a save), at no other time.
 //
 // Object names for tests: the header "kop"; each row "rij_{key}" with the
 // property "toestand" ("volgende", "jumuah", "voorbij", "komend") and the
