@@ -4,16 +4,16 @@
 #include <cmath>
 #include <exception>
 
-#include "core/instellingen.h"
+#include "kern/instellingen.h"
 #include "dienst/ics.h"
 #include "dienst/meting.h"
 #include "dienst/paginas.h"
 #include "dienst/vraag.h"
 #include "dienst/zone.h"
 #include "plaatsen/plaatsen.h"
-#include "prayer/berekening.h"
-#include "prayer/bronnen.h"
-#include "prayer/schedule.h"
+#include "kern/berekening.h"
+#include "kern/bronnen.h"
+#include "kern/gebeden.h"
 #include "rooster/tijdtekst.h"
 
 namespace tervalo::dienst {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dienst/statisch.h"
-#include "prayer/schedule.h"
+#include "kern/gebeden.h"
 #include "rooster/tijdtekst.h"
 
 namespace tervalo::dienst {

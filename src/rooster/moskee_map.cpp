@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 #include "rooster/csv_tabel.h"
 #include "rooster/intern.h"
 #include "rooster/kolommen.h"
