@@ -6,7 +6,8 @@ written around today (the page's times and the browser's clock are both the real
 - no request leaves the service's origin, and the console holds no error and no CSP violation;
 - a mosque named like markup shows those characters;
 - at 360x740 the page has no horizontal scroll;
-- the screen page at 1920x1080 and 1280x720 has no scroll bar and all six rows in view;
+- the screen page at 1920x1080 and 1280x720 has no scroll bar and all six rows in view; it
+  shows a changed table and marks a lost network while its times stay;
 - printed, the month page is one A4 page.
 Screenshots of the mosque page and the screen go to docs/ (the README shows them)."""
 
@@ -52,22 +53,26 @@ def hhmm(m):
     return "%02d:%02d" % (m // 60 % 24, m % 60)
 
 
-def schrijf_moskeeen(map_, vandaag):
+def schrijf_moskeeen(map_, vandaag, later=0, slugs=None):
     tabel = ["Datum;Fajr;Fajr Jamaat;Shuruq;Dhuhr;Dhuhr Jamaat;Asr;Maghrib;Isha;Isha Jamaat"]
     verwacht = {}
     begin = vandaag.replace(day=1) - datetime.timedelta(days=40)
     for i in range(120):
         d = begin + datetime.timedelta(days=i)
         t = rij_van(d, i)
+        t[0] += later
         verwacht[d] = ([hhmm(x) for x in t], [hhmm(t[0] + 20), "", hhmm(t[2] + 15), "", "", hhmm(t[5] + 10)])
         tabel.append(";".join([d.strftime("%d-%m-%Y"), hhmm(t[0]), hhmm(t[0] + 20), hhmm(t[1]), hhmm(t[2]),
                                hhmm(t[2] + 15), hhmm(t[3]), hhmm(t[4]), hhmm(t[5]), hhmm(t[5] + 10)]))
     for slug, naam in (("al-amal", "Moskee Al-Amal"), ("vijandig", VIJANDIG)):
-        os.makedirs(os.path.join(map_, slug))
+        if slugs is not None and slug not in slugs:
+            continue
+        os.makedirs(os.path.join(map_, slug), exist_ok=True)
         with open(os.path.join(map_, slug, "moskee.json"), "w", encoding="utf-8") as f:
             json.dump({"name": naam, "city": "Tilburg", "jumua": "13:30", "lat": 51.5555, "lng": 5.0913}, f)
-        with open(os.path.join(map_, slug, "rooster.csv"), "w", encoding="utf-8") as f:
+        with open(os.path.join(map_, slug, "rooster.csv.tmp"), "w", encoding="utf-8") as f:
             f.write("\n".join(tabel) + "\n")
+        os.replace(os.path.join(map_, slug, "rooster.csv.tmp"), os.path.join(map_, slug, "rooster.csv"))
     return verwacht
 
 
@@ -196,6 +201,36 @@ class Browser(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.TAG_NAME, "h1").text, "Onbekende moskee")
         self.driver.get_log("browser")  # the 404 itself is logged as a failed load
         self.controleer_logboeken()
+
+    def test_9_screen_follows_the_table_and_shows_a_lost_network(self):
+        """The screen asks again every minute; here a minute is a second (the page's own timers,
+        shortened by a script the browser runs before the page's), so that a changed table and
+        a stopped service show within seconds. Last: it stops the service."""
+        kort = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "const eigen = window.setInterval; window.setInterval = (f, ms, ...a) => eigen(f, ms >= 60000 ? 1000 : ms, ...a);"})
+        try:
+            self.maat(1280, 720)
+            self.open("/moskee/al-amal/scherm")
+            fajr = lambda: self.driver.find_element(By.CSS_SELECTOR, "tbody tr td").text
+            begin, _ = self.verwacht[self.vandaag]
+            self.assertEqual(fajr(), begin[0])
+            nieuw = schrijf_moskeeen(self.map, self.vandaag, later=3, slugs={"al-amal"})[self.vandaag][0][0]
+            eind = time.monotonic() + 15
+            while fajr() != nieuw and time.monotonic() < eind:
+                time.sleep(0.2)
+            self.assertEqual(fajr(), nieuw, "the changed table on the screen")
+            self.assertFalse(self.driver.find_element(By.ID, "verbinding").is_displayed())
+            self.dienst.stop()
+            mark = self.driver.find_element(By.ID, "verbinding")
+            eind = time.monotonic() + 10
+            while not mark.is_displayed() and time.monotonic() < eind:
+                time.sleep(0.2)
+            self.assertTrue(mark.is_displayed(), "the mark of a lost network")
+            self.assertEqual(fajr(), nieuw, "the last times stay")
+            self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "tbody tr")), 6)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", kort)
+            self.driver.get_log("browser")  # the failed fetches of the stopped service
 
 
 if __name__ == "__main__":
