@@ -17,6 +17,7 @@ PACKAGES=(
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   ccache
+  debhelper dpkg-dev fakeroot lintian appstream systemd man-db
 )
 # Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev, wrk, nginx, nodejs).
 PACKAGES+=("$@")
