@@ -34,7 +34,9 @@ export DEB_BUILD_OPTIONS
 if command -v ccache >/dev/null; then
   export TERVALO_CCACHE=1
   CCACHE_DIR=$(ccache -k cache_dir)
-  export CCACHE_DIR
+  # The debug information names no build folder (dpkg-buildflags map it to .): builds in
+  # another copy may share the cache.
+  export CCACHE_DIR CCACHE_BASEDIR=$kopie CCACHE_NOHASHDIR=1
 fi
 
 (cd "$kopie" && dpkg-buildpackage -b -us -uc)

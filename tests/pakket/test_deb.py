@@ -281,8 +281,7 @@ class RondGang(unittest.TestCase):
         return r.stdout
 
     def ruim_op(self):
-        draai(["apt-get", "-y", "-q", "purge", "tervalo", "tervalo-dienst"],
-              env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        draai(["dpkg", "--purge", "tervalo", "tervalo-dienst"])
         shutil.rmtree(os.path.join(MOSKEEMAP, "proef"), ignore_errors=True)
         for map_ in (MOSKEEMAP, os.path.dirname(MOSKEEMAP)):
             try:
@@ -296,7 +295,7 @@ class RondGang(unittest.TestCase):
         for pakket in DEBS:
             self.assertEqual(self.status(pakket), "install ok installed")
         # dh_installsystemd: enabled at install (started too where systemd runs).
-        self.assertEqual(os.path.realpath(AAN), "/lib/systemd/system/tervalo-dienst.service")
+        self.assertEqual(os.path.realpath(AAN), os.path.realpath("/lib/systemd/system/tervalo-dienst.service"))
         r = draai(["systemd-analyze", "verify", "/lib/systemd/system/tervalo-dienst.service"])
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         r = draai(["desktop-file-validate", "/usr/share/applications/tervalo-widget.desktop"])
@@ -333,7 +332,7 @@ class RondGang(unittest.TestCase):
         with Dienst("/usr/sbin/tervalo-dienst", "--moskeeen", moskeeen) as d:
             with urllib.request.urlopen(d.basis + "/healthz", timeout=10) as antwoord:
                 self.assertEqual(antwoord.status, 200)
-                self.assertEqual(json.load(antwoord)["mosques"], 1)
+                self.assertEqual(json.load(antwoord)["data"]["mosques"], 1)
             self.assertEqual(d.stop(), 0)
 
         # The admin changes the conffile and puts a mosque in the package's folder; an upgrade over
@@ -352,8 +351,9 @@ class RondGang(unittest.TestCase):
 
         # Remove: the programs go; the conffile, the admin's mosques and the user's settings stay.
         self.apt("remove", "tervalo", "tervalo-dienst")
-        for pakket in DEBS:
-            self.assertEqual(self.status(pakket), "deinstall ok config-files")
+        # The widget has no conffile: nothing of it is left to purge.
+        self.assertEqual(self.status("tervalo"), "")
+        self.assertEqual(self.status("tervalo-dienst"), "deinstall ok config-files")
         for weg in ("/usr/bin/tervalo-widget", "/usr/sbin/tervalo-dienst",
                     "/lib/systemd/system/tervalo-dienst.service", "/usr/share/applications/tervalo-widget.desktop"):
             self.assertFalse(os.path.exists(weg), weg)
@@ -363,7 +363,7 @@ class RondGang(unittest.TestCase):
         self.assertTrue(os.path.isfile(instellingen))
 
         # Purge: the conffile and the enabled link go too; the admin's mosques still stay.
-        self.apt("purge", "tervalo", "tervalo-dienst")
+        self.apt("purge", "tervalo-dienst")
         for pakket in DEBS:
             self.assertEqual(self.status(pakket), "")
         self.assertFalse(os.path.exists(CONFFILE))
