@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "prayer/berekening.h"
+#include "kern/berekening.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/klok.h"
-#include "prayer/berekening.h"
+#include "kern/klok.h"
+#include "kern/berekening.h"
 #include "rooster/rooster.h"
 #include "rooster/tijdtekst.h"
 

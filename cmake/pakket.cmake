@@ -14,7 +14,7 @@ endif()
 
 include(GNUInstallDirs)
 
-target_compile_definitions(tervalo_logica PRIVATE TERVALO_INSTELLINGEN_XDG)
+target_compile_definitions(tervalo_toestand PRIVATE TERVALO_INSTELLINGEN_XDG)
 
 set(_pakket_bouw ${CMAKE_CURRENT_BINARY_DIR}/pakket)
 # The release date of the AppStream metadata: dpkg-buildpackage sets

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <exception>
 
-#include "core/instellingen.h"
+#include "kern/instellingen.h"
 #include "dienst/meting.h"
 #include "dienst/vraag.h"
 #include "dienst/zone.h"
 #include "plaatsen/plaatsen.h"
-#include "prayer/berekening.h"
-#include "prayer/schedule.h"
+#include "kern/berekening.h"
+#include "kern/gebeden.h"
 
 namespace tervalo::dienst {
 namespace {

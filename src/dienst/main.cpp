@@ -17,7 +17,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "core/state.h"
 #include "dienst/eindpunten.h"
 #include "dienst/meting.h"
 #include "dienst/moskee_bron.h"

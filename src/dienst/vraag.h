@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 
 namespace tervalo::dienst {
 

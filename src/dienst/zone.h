@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "prayer/berekening.h"
+#include "kern/berekening.h"
 
 namespace date {
 class time_zone;

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 #include "plaatsen/mo_bestand.h"
 
 namespace tervalo {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 #include "rooster/intern.h"
 
 namespace tervalo {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
+#include "kern/typen.h"
 
 namespace tervalo {
 

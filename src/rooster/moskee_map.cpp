@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 #include "rooster/csv_tabel.h"
 #include "rooster/intern.h"
 #include "rooster/kolommen.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 #include "rooster/intern.h"
 
 namespace tervalo {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/klok.h"
-#include "core/state.h"
+#include "kern/klok.h"
+#include "kern/typen.h"
 
 namespace tervalo {
 

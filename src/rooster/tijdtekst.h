@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 
 namespace tervalo {
 

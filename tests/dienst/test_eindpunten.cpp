@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/state.h"
+#include "kern/typen.h"
 #include "dienst/eindpunten.h"
 #include "dienst/moskee_bron.h"
 #include "dienst/vraag.h"
 #include "dienst/zone.h"
 #include "klok_hulp.h"
 #include "moskee_hulp.h"
-#include "prayer/berekening.h"
+#include "kern/berekening.h"
 #include "tempdir.h"
 
 using namespace tervalo;

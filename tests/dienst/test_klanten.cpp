@@ -8,13 +8,13 @@
 #include <regex>
 #include <string>
 
-#include "core/state.h"
+#include "toestand/state.h"
 #include "dienst_proces.h"
 #include "klok_hulp.h"
 #include "moskee_hulp.h"
-#include "prayer/berekening.h"
-#include "prayer/prayer_service.h"
-#include "prayer/schedule.h"
+#include "kern/berekening.h"
+#include "ophalen/prayer_service.h"
+#include "kern/gebeden.h"
 #include "standin.h"
 #include "tempdir.h"
 

@@ -29,17 +29,17 @@
 
 #include "../unit/cfg_hulp.h"
 #include "../unit/standin.h"
-#include "core/state.h"
-#include "core/config.h"
-#include "core/klok.h"
-#include "prayer/dagschema.h"
-#include "prayer/geocoder.h"
-#include "prayer/prayer_service.h"
-#include "prayer/werkdraad.h"
-#include "reminders/herinnering_lus.h"
-#include "ui/popup/instellingen_tab.h"
-#include "ui/popup/methode_sectie.h"
-#include "ui/qt_app.h"
+#include "toestand/state.h"
+#include "toestand/config.h"
+#include "kern/klok.h"
+#include "ophalen/dagrooster.h"
+#include "ophalen/geocoder.h"
+#include "ophalen/prayer_service.h"
+#include "ophalen/werkdraad.h"
+#include "herinneringen/herinnering_lus.h"
+#include "venster/paneel/instellingen_tab.h"
+#include "venster/paneel/methode_sectie.h"
+#include "venster/qt_app.h"
 
 namespace instellingen_test {
 
@@ -101,10 +101,10 @@ class Omgeving {
           Qt::QueuedConnection);
     });
     // The day's schedule as the program has it: fetches on the schedule's worker.
-    schema_ = std::make_unique<tervalo::Dagschema>(
+    rooster_ = std::make_unique<tervalo::Dagrooster>(
         [](std::optional<tervalo::Datum> d) { return tervalo::fetch_tijden(d); },
-        [](std::function<void()> taak) { tervalo::schema_werker().geef("schema", std::move(taak)); });
-    tervalo::volg_dagschema(*schema_);
+        [](std::function<void()> taak) { tervalo::rooster_werker().geef(tervalo::Verzoeksoort::rooster, std::move(taak)); });
+    tervalo::volg_dagrooster(*rooster_);
     if (met_standin) {
       standin_ = std::make_unique<tervalo::test::Standin>();
       richt_op(standin_->base_url(), standin_->ca_path().string());
@@ -116,7 +116,7 @@ class Omgeving {
   ~Omgeving() {
     tervalo::zet_gui_poster({});
     delete frame_;
-    schema_.reset();
+    rooster_.reset();
     tervalo::zet_base_dir({});
     tervalo::zet_klok({});
     ::setenv("HOME", TIJDELIJK_HOME.c_str(), 1);
@@ -181,7 +181,7 @@ class Omgeving {
   QTemporaryDir tmp_;
   fs::path root_;
   std::unique_ptr<tervalo::test::Standin> standin_;
-  std::unique_ptr<tervalo::Dagschema> schema_;
+  std::unique_ptr<tervalo::Dagrooster> rooster_;
   QObject ontvanger_;
   int aangekomen_ = 0;
   tervalo::InstellingenTab* frame_ = nullptr;

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "../unit/cfg_hulp.h"
-#include "core/state.h"
-#include "core/config.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "toestand/config.h"
+#include "kern/klok.h"
 
 namespace popup_test {
 

@@ -9,14 +9,14 @@
 #include <QScreen>
 
 #include "../unit/cfg_hulp.h"
-#include "core/state.h"
-#include "core/autostart.h"
-#include "core/config.h"
-#include "core/json_text.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "toestand/autostart.h"
+#include "toestand/config.h"
+#include "kern/json_text.h"
+#include "kern/klok.h"
 #include "instellingen_omgeving.h"
-#include "ui/overlay.h"
-#include "ui/popup/popup.h"
+#include "venster/overlay.h"
+#include "venster/paneel/popup.h"
 
 using tervalo::Json;
 

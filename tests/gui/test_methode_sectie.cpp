@@ -9,9 +9,9 @@
 #include <QRadioButton>
 
 #include "../unit/cfg_hulp.h"
-#include "core/config.h"
-#include "core/state.h"
-#include "prayer/lokale_moskeeen.h"
+#include "toestand/config.h"
+#include "toestand/state.h"
+#include "ophalen/lokale_moskeeen.h"
 #include "instellingen_omgeving.h"
 
 using tervalo::Json;
@@ -63,6 +63,8 @@ class TestMethodeSectie : public QObject {
   void vrijdaggebed_van_de_moskee_data();
   void vrijdaggebed_van_de_moskee();
   void opslaan_wacht_op_vrijdaggebed();
+  void vrijdaggebed_opgeslagen_zoals_getoond_data();
+  void vrijdaggebed_opgeslagen_zoals_getoond();
   void statusrijen_kiezen_doet_niets();
   void zes_trage_zoekopdrachten_en_opslaan();
   void zoeken_bij_elke_toetsloslating();
@@ -323,7 +325,7 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
   QCOMPARE(o.status(), QStringLiteral("⏳ Opslaan..."));
   // The end of another save's fetch (a panel closed before its answer came)
   // does not end this one, which still waits for the details.
-  emit tervalo::dagschema()->opslaan_klaar(true);
+  emit tervalo::dagrooster()->opslaan_klaar(true, false);
   QCOMPARE(o.status(), QStringLiteral("⏳ Opslaan..."));
   QVERIFY(!o.vind<QPushButton>("opslaan_knop")->isEnabled());
   QVERIFY(QTest::qWaitFor([&] { return !o.status().startsWith(QStringLiteral("⏳")); }, 30000));
@@ -333,6 +335,53 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
   QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
+}
+
+// A city lookup that hangs holds up none of the chosen mosque's details: a
+// save waits for them and writes the Friday time the tab then shows. Details
+// slower than the service's time-out are given up when the save goes on
+// without them; their late answer never puts a time on the tab that the file
+// does not hold.
+void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond_data() {
+  QTest::addColumn<Json>("regel_details");
+  QTest::addColumn<QString>("jummah");
+  QTest::addColumn<QString>("vrijdag");
+  QTest::newRow("op tijd, achter een hangende zoekvraag")
+      << Json{{"delay", 1.0}} << "13:45" << "Vrijdaggebed: 13:45";
+  // About 7 s, one byte every 0.1 s: alive, but longer than the save waits.
+  QTest::newRow("na de wachttijd van het opslaan")
+      << Json{{"drip", 0.1},
+              {"json", {{"success", true}, {"data", {{"slug", "ar-rahma-tilburg"}, {"jumua", "13:45"}}}}}}
+      << "" << "Vrijdaggebed: onbekend";
+}
+
+void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond() {
+  QFETCH(Json, regel_details);
+  QFETCH(QString, jummah);
+  QFETCH(QString, vrijdag);
+  instellingen_test::Omgeving o;
+  tervalo::cfg_bewerk([](Json& c) {
+    c["methode"] = "mawaqit";
+    c["jummah"] = "12:45";
+  });
+  o.bouw();
+  vul_lijst(o, Json::array({Json{{"slug", "ar-rahma-tilburg"}, {"label", "Ar-Rahma"}}}));
+  o.standin().set_rule("search", {{"hang", true}});
+  o.standin().set_rule("masaajid", {{"hang", true}});
+  o.standin().set_rule("masaajid_detail", regel_details);
+
+  o.typ("stad_invoer", QStringLiteral("Tilburg"));
+  QTest::mouseClick(o.vind<QPushButton>("zoek_stad_knop"), Qt::LeftButton);
+  QVERIFY(o.standin().wait_for_requests(1, "/search"));
+  o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
+  QTest::mouseClick(o.vind<QPushButton>("opslaan_knop"), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return o.status().startsWith(QStringLiteral("✓ Opgeslagen")); }, 30000));
+  // Until the details' answer has surely come.
+  QTest::qWait(4000);
+
+  const Json c = tervalo::laad_config_uit(o.config_file());
+  QCOMPARE(QString::fromStdString(c["jummah"].get<std::string>()), jummah);
+  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), vrijdag);
 }
 
 // Six searches typed quickly against a slow service, then a save: each search

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/omgeving.h"
+#include "toestand/omgeving.h"
 #include "popup_omgeving.h"
-#include "ui/popup/over_tab.h"
-#include "ui/theme.h"
+#include "venster/paneel/over_tab.h"
+#include "venster/theme.h"
 
 using namespace tervalo;
 using namespace popup_test;

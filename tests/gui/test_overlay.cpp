@@ -24,18 +24,18 @@
 
 #include "../unit/cfg_hulp.h"
 #include "../unit/standin.h"
-#include "app/afsluiten.h"
-#include "core/state.h"
-#include "core/config.h"
-#include "core/json_text.h"
-#include "core/klok.h"
-#include "prayer/dagschema.h"
-#include "prayer/prayer_service.h"
-#include "prayer/werkdraad.h"
-#include "ui/overlay.h"
-#include "ui/popup/popup.h"
-#include "ui/qt_app.h"
-#include "ui/theme.h"
+#include "programma/afsluiten.h"
+#include "toestand/state.h"
+#include "toestand/config.h"
+#include "kern/json_text.h"
+#include "kern/klok.h"
+#include "ophalen/dagrooster.h"
+#include "ophalen/prayer_service.h"
+#include "ophalen/werkdraad.h"
+#include "venster/overlay.h"
+#include "venster/paneel/popup.h"
+#include "venster/qt_app.h"
+#include "venster/theme.h"
 
 using namespace tervalo;
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ const Datum DAG{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::da
 
 Moment om(int uur, int minuut, int seconde = 0) { return moment_op(DAG, uur, minuut, seconde); }
 
-Tijden dag_schema() {
+Tijden dag_rooster() {
   return {{"fajr", "06:44"}, {"sunrise", "08:44"}, {"dhuhr", "12:39"},
           {"asr", "15:42"},  {"maghrib", "16:33"}, {"isha", "18:27"}};
 }
@@ -97,7 +97,7 @@ class TestOverlay : public QObject {
   Moment nu_ = om(14, 37);
   double wand_ = 1000.0;
   QPointer<OverlayVenster> venster_;
-  std::unique_ptr<Dagschema> schema_;
+  std::unique_ptr<Dagrooster> rooster_;
   std::function<Tijden(std::optional<Datum>)> haal_;  // empty: the real fetch
 
   QLabel* label() { return venster_->findChild<QLabel*>(QStringLiteral("overlay_label")); }
@@ -159,15 +159,15 @@ class TestOverlay : public QObject {
     zet_klok([this] { return nu_; }, [this] { return wand_; });
     // The day's schedule as the program has it, its fetches on the schedule's worker.
     haal_ = {};
-    schema_ = std::make_unique<Dagschema>(
+    rooster_ = std::make_unique<Dagrooster>(
         [this](std::optional<Datum> d) { return haal_ ? haal_(d) : fetch_tijden(d); },
-        [](std::function<void()> taak) { schema_werker().geef("schema", std::move(taak)); });
+        [](std::function<void()> taak) { rooster_werker().geef(Verzoeksoort::rooster, std::move(taak)); });
   }
 
   void cleanup() {
     delete venster_.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    schema_.reset();
+    rooster_.reset();
     zet_klok({}, {});
     zet_base_dir({});
     fs::remove_all(dir_);
@@ -281,7 +281,7 @@ class TestOverlay : public QObject {
 
   // ---- text -----------------------------------------------------------------
   void tekst_data() {
-    QTest::addColumn<bool>("met_schema");
+    QTest::addColumn<bool>("met_rooster");
     QTest::addColumn<int>("uur");
     QTest::addColumn<int>("minuut");
     QTest::addColumn<int>("seconde");
@@ -294,22 +294,22 @@ class TestOverlay : public QObject {
     QTest::newRow("empty schedule") << false << 14 << 37 << 0 << "  Tervalo  ";
   }
   void tekst() {
-    QFETCH(bool, met_schema);
+    QFETCH(bool, met_rooster);
     QFETCH(int, uur);
     QFETCH(int, minuut);
     QFETCH(int, seconde);
     QFETCH(QString, tekst);
-    if (met_schema) tijden_publiceer(dag_schema());
+    if (met_rooster) tijden_publiceer(dag_rooster());
     nu_ = om(uur, minuut, seconde);
     QCOMPARE(QString::fromStdString(overlay_tekst()), tekst);
     maak();
     QCOMPARE(label()->text(), tekst);
   }
 
-  void verversing_volgt_klok_en_schema() {
+  void verversing_volgt_klok_en_rooster() {
     OverlayVenster* root = maak();
     QCOMPARE(label()->text(), QStringLiteral("  Tervalo  "));
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     root->update_overlay();
     QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     nu_ = om(15, 50);
@@ -318,11 +318,11 @@ class TestOverlay : public QObject {
   }
 
   // The window follows the day's schedule's changes by itself.
-  void verversing_volgt_dagschema() {
+  void verversing_volgt_dagrooster() {
     maak();
     QCOMPARE(label()->text(), QStringLiteral("  Tervalo  "));
-    haal_ = [](std::optional<Datum>) { return dag_schema(); };
-    schema_->na_pauze();
+    haal_ = [](std::optional<Datum>) { return dag_rooster(); };
+    rooster_->na_pauze();
     QTRY_COMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
   }
 
@@ -331,7 +331,7 @@ class TestOverlay : public QObject {
     OverlayVenster* root = maak();  // idle text
     const QSize s = scherm();
     const int smal = root->width();
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     root->update_overlay();  // "  Asr  1u 5m  " is longer
     QVERIFY(root->width() > smal);
     QCOMPARE(root->size(), label()->sizeHint());
@@ -343,7 +343,7 @@ class TestOverlay : public QObject {
     zet_positie(100, 200);
     OverlayVenster* root = maak();
     QCOMPARE(root->pos(), QPoint(100, 200));
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     venster_->update_overlay();
     QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->pos(), QPoint(100, 200));  // left edge kept
@@ -354,7 +354,7 @@ class TestOverlay : public QObject {
     zet_positie(s.width(), s.height());  // pulled to the bottom-right corner
     OverlayVenster* root = maak();
     QCOMPARE(root->x() + root->width(), s.width());
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     venster_->update_overlay();
     QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->x() + root->width(), s.width());
@@ -368,7 +368,7 @@ class TestOverlay : public QObject {
     muis(QEvent::MouseButtonPress, p);
     muis(QEvent::MouseMove, p + QPoint(-100, -100));
     const QPoint gesleept = root->pos();
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     venster_->update_overlay();
     QCOMPARE(root->size(), label()->sizeHint());
     QCOMPARE(root->pos(), gesleept);
@@ -514,19 +514,19 @@ class TestOverlay : public QObject {
     QTRY_VERIFY(label()->text() != QStringLiteral("  Tervalo  "));
 
     // A failed or empty answer keeps the schedule in force.
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     dienst.set_rule("salaat", {{"json", {{"success", false}}}});
     wand_ = 1400.0;
     tik();
     QTRY_COMPARE(salaat(), size_t{2});
     QTest::qWait(100);  // the answer has been handled
-    QCOMPARE(*tijden_nu(), dag_schema());
+    QCOMPARE(*tijden_nu(), dag_rooster());
     dienst.set_rule("salaat", {{"json", {{"success", true}, {"data", Json::array()}}}});
     wand_ = 1500.0;
     tik();
     QTRY_COMPARE(salaat(), size_t{3});
     QTest::qWait(100);
-    QCOMPARE(*tijden_nu(), dag_schema());
+    QCOMPARE(*tijden_nu(), dag_rooster());
     wand_ = 1515.0;  // the next tick is on time again: no retry
     tik();
     QTest::qWait(100);
@@ -542,14 +542,14 @@ class TestOverlay : public QObject {
 
   void tick_met_onbereikbare_dienst() {
     zet_gebedsdienst(DienstAdres{"https://127.0.0.1:" + std::to_string(test::closed_port()), "", 1});
-    tijden_publiceer(dag_schema());
+    tijden_publiceer(dag_rooster());
     maak();
     wand_ = 1000.0;
     tik();
     wand_ = 5000.0;
     tik();
     QTest::qWait(1500);  // the fetch fails within its time-out of 1 s
-    QCOMPARE(*tijden_nu(), dag_schema());
+    QCOMPARE(*tijden_nu(), dag_rooster());
     QCOMPARE(label()->text(), QStringLiteral("  Asr  1u 5m  "));
     zet_gebedsdienst(DienstAdres{});
   }

@@ -17,12 +17,12 @@
 
 #include <algorithm>
 
-#include "app/afsluiten.h"
+#include "programma/afsluiten.h"
 #include "popup_omgeving.h"
-#include "ui/overlay.h"
-#include "ui/popup/popup.h"
-#include "ui/popup/tijden_tab.h"
-#include "ui/theme.h"
+#include "venster/overlay.h"
+#include "venster/paneel/popup.h"
+#include "venster/paneel/tijden_tab.h"
+#include "venster/theme.h"
 
 using namespace tervalo;
 using namespace popup_test;

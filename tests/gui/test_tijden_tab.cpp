@@ -10,9 +10,10 @@
 
 #include "../unit/cfg_hulp.h"
 #include "popup_omgeving.h"
-#include "prayer/schedule.h"
-#include "ui/popup/tijden_tab.h"
-#include "ui/theme.h"
+#include "kern/gebeden.h"
+#include "toestand/volgend.h"
+#include "venster/paneel/tijden_tab.h"
+#include "venster/theme.h"
 
 using namespace tervalo;
 using namespace popup_test;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/state.h"
+#include "toestand/state.h"
 
 namespace tervalo {
 

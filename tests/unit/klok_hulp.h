@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 
 namespace tervalo::test {
 

@@ -1,6 +1,6 @@
 // The login autostart entry: its place under HOME, the seven lines,
 // switching on and off, and the Exec= quoting of the Desktop Entry format.
-#include "core/autostart.h"
+#include "toestand/autostart.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "toestand/state.h"
 #include "tempdir.h"
 
 using namespace tervalo;

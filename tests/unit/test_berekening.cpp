@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "kern/klok.h"
 #include "klok_hulp.h"
-#include "prayer/berekening.h"
-#include "prayer/schedule.h"
+#include "kern/berekening.h"
+#include "kern/gebeden.h"
 
 using namespace tervalo;
 using namespace std::chrono;

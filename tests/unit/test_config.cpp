@@ -1,7 +1,7 @@
 // The configuration file: defaults, loading, the saved layout byte
 // for byte, atomic saves that fail cleanly, and the typed readers.
 #include "cfg_hulp.h"
-#include "core/config.h"
+#include "toestand/config.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "core/json_text.h"
+#include "toestand/state.h"
+#include "kern/json_text.h"
 #include "tempdir.h"
 
 using namespace tervalo;

@@ -2,7 +2,7 @@
 // against other processes, released when its holder is killed (SIGKILL too,
 // and not kept alive by the holder's children), separate per display and per
 // program directory, and safe in a shared /tmp where others can plant files.
-#include "app/enkele_instantie.h"
+#include "programma/enkele_instantie.h"
 
 #include <signal.h>
 #include <spawn.h>

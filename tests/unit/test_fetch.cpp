@@ -9,11 +9,13 @@
 #include <QMetaObject>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -30,7 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "prayer/fetch.h"
+#include "netwerk/draad.h"
+#include "netwerk/fetch.h"
 #include "standin.h"
 #include "tempdir.h"
 
@@ -484,6 +488,34 @@ TEST_F(Fetch, NetworkThreadEndsAndTheNextExchangeStartsANewOne) {
   EXPECT_TRUE(fetch_body(s.base_url() + "/search?q=Tilburg", adres_van(s)).gelukt());
 }
 
+// A task on the network thread may take the mutex that guards the thread:
+// an exchange that was ended while the thread set it up posts its abort at
+// once. Ending the thread must not wait for it while holding that mutex.
+TEST_F(Fetch, EndingTheNetworkThreadNeverWaitsForItWhileHoldingItsMutex) {
+  std::promise<void> gestart, los, gestopt;
+  std::shared_future<void> los_f = los.get_future().share();
+  ASSERT_TRUE(netwerk::op_netwerkdraad([&gestart, los_f] {
+    gestart.set_value();
+    los_f.wait();
+    netwerk::op_netwerkdraad([] {});  // takes the mutex, as posting an abort does
+  }));
+  gestart.get_future().wait();
+  std::thread stopper([&] {
+    stop_netwerk();
+    gestopt.set_value();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // stop_netwerk now waits for the thread
+  los.set_value();
+  if (gestopt.get_future().wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+    ADD_FAILURE() << "stop_netwerk hangs";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the threads cannot be joined
+  }
+  stopper.join();
+  stop_netwerk();  // the thread the task started
+  EXPECT_TRUE(fetch_body(s.base_url() + "/search?q=Tilburg", adres_van(s)).gelukt());
+}
+
 // ---- the schedule's own connections, ending an exchange, the failure lines' state ----------
 
 TEST_F(Fetch, ScheduleArrivesWhileSixSlowSearchesHoldTheSharedConnections) {
@@ -497,7 +529,7 @@ TEST_F(Fetch, ScheduleArrivesWhileSixSlowSearchesHoldTheSharedConnections) {
     });
   ASSERT_TRUE(s.wait_for_requests(6, "/api/v1/masaajid"));
   const auto schema =
-      fetch_body(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s, 2), {}, Kanaal::schema);
+      fetch_body(s.base_url() + "/api/v1/salaat?lat=51.5", adres_van(s, 2), {}, Kanaal::rooster);
   EXPECT_TRUE(schema.gelukt()) << static_cast<int>(schema.fout);
   for (auto& t : zoekers) t.join();
 }

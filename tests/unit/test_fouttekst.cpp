@@ -1,7 +1,7 @@
 // The reasons a write failed, as the user reads them (Dutch): one table of
 // error numbers, and the reasons that real failed writes of the configuration
 // and the autostart entry give.
-#include "core/fouttekst.h"
+#include "toestand/fouttekst.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/autostart.h"
-#include "core/config.h"
+#include "toestand/autostart.h"
+#include "toestand/config.h"
 #include "tempdir.h"
 
 using namespace tervalo;

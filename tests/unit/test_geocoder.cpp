@@ -13,7 +13,7 @@
 
 #include "build_config.h"
 #include "plaatsen/plaatsen.h"
-#include "prayer/geocoder.h"
+#include "ophalen/geocoder.h"
 #include "standin.h"
 
 using namespace tervalo;

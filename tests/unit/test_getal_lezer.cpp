@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/getal_lezer.h"
+#include "kern/getal_lezer.h"
 
 namespace tervalo {
 namespace {

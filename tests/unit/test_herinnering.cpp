@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cfg_hulp.h"
-#include "core/state.h"
-#include "core/klok.h"
+#include "toestand/state.h"
+#include "kern/klok.h"
 #include "klok_hulp.h"
-#include "reminders/herinnering.h"
+#include "herinneringen/herinnering.h"
 
 using namespace tervalo;
 using namespace std::chrono;

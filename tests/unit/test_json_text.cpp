@@ -1,7 +1,7 @@
 // The configuration's JSON text: the reader (standard JSON plus NaN/Infinity),
 // the writer (Python's json.dumps(indent=2, ensure_ascii=False) layout) and the
 // shortest number text (Python's repr(float)).
-#include "core/json_text.h"
+#include "kern/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The injectable clock, dates, and the real time between two wall-clock moments.
 #include <gtest/gtest.h>
 
-#include "core/klok.h"
+#include "kern/klok.h"
 #include "klok_hulp.h"
 
 using namespace tervalo;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cfg_hulp.h"
-#include "core/instellingen.h"
-#include "core/state.h"
-#include "prayer/lokale_moskeeen.h"
-#include "prayer/prayer_service.h"
+#include "kern/instellingen.h"
+#include "toestand/state.h"
+#include "ophalen/lokale_moskeeen.h"
+#include "ophalen/prayer_service.h"
 #include "tempdir.h"
 
 using namespace tervalo;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "reminders/notif.h"
+#include "herinneringen/notif.h"
 
 extern char** environ;
 

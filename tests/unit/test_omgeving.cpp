@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/omgeving.h"
+#include "toestand/omgeving.h"
 #include "tempdir.h"
 
 using namespace tervalo;

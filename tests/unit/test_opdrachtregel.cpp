@@ -7,9 +7,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/opdrachtregel.h"
-#include "core/state.h"
-#include "prayer/prayer_service.h"
+#include "programma/opdrachtregel.h"
+#include "toestand/state.h"
+#include "ophalen/prayer_service.h"
 #include "standin.h"
 #include "tempdir.h"
 

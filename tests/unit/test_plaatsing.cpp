@@ -2,7 +2,7 @@
 // monitors: the default place on the primary monitor, saved places (also on
 // a monitor that is gone), dragging, following the text's width, and the
 // panel beside the floating window. Every layout is in X-screen pixels.
-#include "ui/plaatsing.h"
+#include "venster/plaatsing.h"
 
 #include <gtest/gtest.h>
 

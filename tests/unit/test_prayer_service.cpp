@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cfg_hulp.h"
-#include "core/state.h"
+#include "toestand/state.h"
 #include "build_config.h"
-#include "core/json_text.h"
-#include "prayer/lokale_moskeeen.h"
-#include "prayer/prayer_service.h"
-#include "prayer/schedule.h"
+#include "kern/json_text.h"
+#include "ophalen/lokale_moskeeen.h"
+#include "ophalen/prayer_service.h"
+#include "kern/gebeden.h"
 #include "klok_hulp.h"
 #include "standin.h"
 #include "tempdir.h"

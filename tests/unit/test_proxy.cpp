@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "prayer/fetch.h"
+#include "netwerk/fetch.h"
+#include "netwerk/proxy.h"
 #include "standin.h"
 
 using namespace tervalo;

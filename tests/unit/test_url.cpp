@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "prayer/url.h"
+#include "netwerk/url.h"
 
 using namespace tervalo;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/vouwen.h"
+#include "kern/vouwen.h"
 
 using tervalo::begint_woord;
 using tervalo::vouw;

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "prayer/fetch.h"
-#include "prayer/werkdraad.h"
+#include "netwerk/fetch.h"
+#include "ophalen/werkdraad.h"
 #include "standin.h"
 
 using namespace tervalo;
@@ -61,10 +61,10 @@ TEST(Werkdraad, ANewerRequestEndsTheOneUnderWayAndReplacesTheWaitingOne) {
       log.schrijf(term + " " + soort_tekst(a.fout));
     };
   };
-  w.geef("moskeen", zoek("een"));
+  w.geef(Verzoeksoort::moskeen, zoek("een"));
   ASSERT_TRUE(s.wait_for_requests(1, "/api/v1/masaajid"));
   s.set_rule("masaajid", {{"json", {{"success", true}}}});
-  w.geef("moskeen", zoek("twee"));  // ends "een" at once
+  w.geef(Verzoeksoort::moskeen, zoek("twee"));  // ends "een" at once
   ASSERT_TRUE(log.wacht_op(2));
   EXPECT_EQ(log.regels(), (std::vector<std::string>{"een afgebroken", "twee ok"}));
 
@@ -72,13 +72,13 @@ TEST(Werkdraad, ANewerRequestEndsTheOneUnderWayAndReplacesTheWaitingOne) {
   // last one runs; the other kind is not replaced.
   std::mutex slot;
   std::unique_lock<std::mutex> dicht(slot);
-  w.geef("stad", [&] {
+  w.geef(Verzoeksoort::stad, [&] {
     std::lock_guard<std::mutex> wacht(slot);
     log.schrijf("stad");
   });
-  w.geef("moskeen", zoek("drie"));
-  w.geef("moskeen", zoek("vier"));
-  w.geef("moskeen", zoek("vijf"));
+  w.geef(Verzoeksoort::moskeen, zoek("drie"));
+  w.geef(Verzoeksoort::moskeen, zoek("vier"));
+  w.geef(Verzoeksoort::moskeen, zoek("vijf"));
   dicht.unlock();
   ASSERT_TRUE(log.wacht_op(4));
   EXPECT_EQ(log.regels(), (std::vector<std::string>{"een afgebroken", "twee ok", "stad", "vijf ok"}));
@@ -94,13 +94,13 @@ TEST(Werkdraad, OneNamedThreadThatStopEnds) {
   EXPECT_FALSE(w.draait());  // started by the first request only
   std::atomic<int> klaar{0};
   std::string naam;
-  w.geef("naam", [&] {
+  w.geef(Verzoeksoort::details, [&] {
     char buf[16] = {};
     pthread_getname_np(pthread_self(), buf, sizeof buf);
     naam = buf;
     ++klaar;
   });
-  w.geef("schema", [&] {
+  w.geef(Verzoeksoort::rooster, [&] {
     fetch_body(s.base_url() + "/api/v1/salaat", DienstAdres{s.base_url(), s.ca_path().string(), 30});
     ++klaar;
   });
@@ -113,7 +113,7 @@ TEST(Werkdraad, OneNamedThreadThatStopEnds) {
   EXPECT_EQ(klaar.load(), 2);
   EXPECT_EQ(naam, "tervalo-test");
   // After stop() nothing runs any more.
-  w.geef("naam", [&] { ++klaar; });
+  w.geef(Verzoeksoort::details, [&] { ++klaar; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(klaar.load(), 2);
 }

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "core/klok.h"
-#include "prayer/berekening.h"
+#include "kern/klok.h"
+#include "kern/berekening.h"
 #include "rooster/rooster.h"
 #include "rooster/tijdtekst.h"
 

@@ -1,3 +1,0 @@
-#include "app/startup.h"
-
-int main(int argc, char** argv) { tervalo::voer_uit(argc, argv); }

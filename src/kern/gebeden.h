@@ -1,0 +1,59 @@
+#pragma once
+// Prayer keys, labels, time texts as moments, the next prayer and the countdown text.
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kern/typen.h"
+#include "kern/klok.h"
+
+namespace tervalo {
+
+// The one table of the prayers: key and label, the six of the day in their
+// order, then the Friday prayer.
+struct Gebed {
+  const char* key;
+  const char* label;
+};
+inline constexpr std::array<Gebed, 7> GEBEDEN = {{{"fajr", "Fajr"},
+                                                  {"sunrise", "Shuruq"},
+                                                  {"dhuhr", "Dhuhr"},
+                                                  {"asr", "Asr"},
+                                                  {"maghrib", "Maghrib"},
+                                                  {"isha", "Isha"},
+                                                  {"jummah", "Jumu'ah"}}};
+// The keys of the day's six, in their order.
+inline constexpr std::array<const char*, 6> VOLGORDE = {GEBEDEN[0].key, GEBEDEN[1].key, GEBEDEN[2].key,
+                                                         GEBEDEN[3].key, GEBEDEN[4].key, GEBEDEN[5].key};
+const std::map<std::string, std::string>& LABELS();
+// LABELS entry of the key, or the key itself.
+std::string label_voor(const std::string& key);
+
+// The moment of time text t (H:MM / HH:MM, 24-hour) on datum (today when absent);
+// nothing when t is not a valid time text.
+std::optional<Moment> als_dt(std::string_view t, std::optional<Datum> datum = std::nullopt);
+
+// The moments of the schedule's entries on datum, in the order of VOLGORDE,
+// entries whose text is not valid left out, with the day roll-over applied: an
+// entry earlier than the one before it is taken on the next day (at most one day).
+std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, const Datum& datum);
+
+struct VolgendGebed {
+  std::string key;
+  std::string tijd;  // the schedule's (or the jummah setting's) text, unchanged
+  Moment moment;
+};
+
+// The next prayer after `nu`: of the day's schedule `tijden` and, on a
+// Friday, of the Friday prayer's text `jummah`.
+std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tijden,
+                                             const std::string& jummah);
+
+// "{u}u {m}m" / "{m}m"; empty for zero or less.
+std::string format_rest(double sec);
+
+}  // namespace tervalo

@@ -1,0 +1,58 @@
+#pragma once
+// One reminder pass, apart from the thread that repeats it: tests drive it with
+// an injected clock and stand-ins for the fetch, the sender and the random choice.
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "toestand/state.h"
+#include "kern/klok.h"
+
+namespace tervalo {
+
+// Prayers with reminders (never sunrise, never the Friday prayer).
+inline constexpr std::array<const char*, 5> MET_NOTIF = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
+// Advance-reminder texts, two per prayer, one chosen at random each time.
+const std::map<std::string, std::array<std::string, 2>>& MOTIVATIE();
+// At-time reminder text, one per prayer.
+const std::map<std::string, std::string>& MOTIVATIE_NU();
+
+// The notify_min setting in minutes, as cfg_getal reads a number: a JSON
+// number as it is (a fraction too, an infinity too); anything else (a text,
+// null, true/false, an array, an object, a missing key) and NaN give the
+// default 15.
+double notify_min_van(const Json& waarde);
+
+// Sends one notification (title, body).
+using Zender = std::function<void(const std::string& titel, const std::string& bericht)>;
+// A uniformly random index in [0, n), n > 0.
+using Kiezer = std::function<std::size_t(std::size_t n)>;
+
+// A chooser on its own std::mt19937 seeded from std::random_device.
+Kiezer willekeurige_kiezer();
+
+// The sending part of a pass: the advance and at-time reminders due at `nu` for the
+// schedule `tijden` taken on `datum`. Each one sent goes through `stuur` and
+// its key ("{datum}_{key}_voor" / "_nu") is added to notif_verstuurd right
+// after; a key already there is not sent again. The time left is the real
+// time from `nu` to the prayer's moment (seconden_tussen).
+void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& tijden,
+                            const Json& notify_min, const Zender& stuur, const Kiezer& kies);
+
+// What the reminder thread keeps between passes, and what it calls.
+struct HerinneringThread {
+  Datum laatste_datum;  // local date of the previous pass
+  Zender stuur;         // notif in the program
+  Kiezer kies;          // willekeurige_kiezer() in the program
+};
+
+// One whole pass at the clock's current time (nu_lokaal): at a new date,
+// notif_verstuurd is emptied and the date taken as the last one; then what is
+// due is sent on one snapshot of tijden (the day's schedule, kept by the
+// schedule object, ophalen/dagrooster.h), with notify_min read afresh under one
+// hold of cfg. The pass never fetches.
+void herinnering_pass(HerinneringThread& thread);
+
+}  // namespace tervalo

@@ -1,0 +1,66 @@
+#pragma once
+// The configuration file config.json and the typed readers of single settings.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "toestand/fouttekst.h"
+#include "kern/instellingen.h"
+#include "toestand/state.h"
+
+namespace tervalo {
+
+// Builds cfg from the defaults and CONFIG_FILE. Never fails.
+void laad_config();
+// Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
+// it, then rename). Throws SchrijfFout (a std::runtime_error) on failure;
+// the previous file then stays as it was.
+void sla_config_op();
+
+// The typed changes of one write: each sets a declared setting; a number
+// outside its declared range throws BuitenBereik and the whole write is undone.
+class Wijziging {
+ public:
+  explicit Wijziging(Json& record) : record_(record) {}
+  void zet(const TekstInstelling& i, const std::string& waarde);
+  void zet(const GetalInstelling& i, double waarde);
+  void zet(const GeheelInstelling& i, long long waarde);
+  void zet(const AanInstelling& i, bool waarde);
+  // The declared default, in the form the file holds it.
+  template <class I>
+  void herstel(const I& i) {
+    record_[i.key] = standaard_waarde(i);
+  }
+
+ private:
+  Json& record_;
+};
+
+struct BuitenBereik : std::out_of_range {
+  using std::out_of_range::out_of_range;
+};
+
+// The one write path of the settings: changes cfg with `wijzig` and writes it
+// to CONFIG_FILE, under one hold of cfg, so that no other thread sees a change
+// that is not on disk. When the write fails, cfg is put back as it was before
+// the change and the error is thrown on: memory and disk agree.
+void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig);
+
+// The same on an explicit record and path (used by the two above and tests).
+Json laad_config_uit(const std::filesystem::path& pad);
+void schrijf_config(const std::filesystem::path& pad, const Json& c);
+
+// Replaces the whole content of `pad` atomically: a temporary file beside it
+// (mkstemp), written, flushed (fsync), given the replaced file's mode or else
+// 0666 & ~umask, then renamed over `pad`; a symlink to an existing file has its
+// target replaced. The directory is not created. On failure the temporary file
+// is removed, `pad` is untouched, and SchrijfFout says why: the error number
+// about `pad`, and in what() the system's description (strerror). After a
+// successful rename the temporary files that saves killed midway left beside
+// `pad` ("." + name + "." + six characters [A-Za-z0-9], regular files only,
+// unchanged for more than a minute: a newer one is another writer's) are removed.
+void schrijf_atomair(const std::filesystem::path& pad, const std::string& inhoud);
+
+}  // namespace tervalo
