@@ -315,6 +315,14 @@ class RondGang(unittest.TestCase):
         with open(instellingen, "w", encoding="utf-8") as f:
             f.write(json.dumps({"stad": "Oslo", "lat": 59.9139, "lng": 10.7522}))
         self.assertNotEqual(tijden("/usr/bin/tervalo-widget", omgeving), standaard)
+        # A start (here without a display, so it ends after the start-up) writes the login
+        # autostart entry, which names /usr/bin/tervalo-widget.
+        zonder_scherm = {k: v for k, v in omgeving.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        zonder_scherm["XDG_RUNTIME_DIR"] = self.tmp
+        subprocess.run(["/usr/bin/tervalo-widget"], env=zonder_scherm, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        with open(os.path.join(home, ".config", "autostart", "tervalo-widget.desktop"), encoding="utf-8") as f:
+            self.assertIn("\nExec=/usr/bin/tervalo-widget\n", f.read())
         self.assertFalse(os.path.exists("/usr/bin/config.json"))
 
         # The service from /usr/sbin: the check of a folder, then serving on a free port.
