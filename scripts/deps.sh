@@ -18,6 +18,7 @@ PACKAGES=(
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   chromium chromium-driver python3-selenium python3-icalendar
   ccache
+  debhelper dpkg-dev fakeroot lintian appstream systemd man-db
 )
 # Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev, wrk, nginx, nodejs).
 PACKAGES+=("$@")
