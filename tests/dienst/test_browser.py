@@ -9,7 +9,8 @@ written around today (the page's times and the browser's clock are both the real
 - the screen page at 1920x1080 and 1280x720 has no scroll bar and all six rows in view; it
   shows a changed table and marks a lost network while its times stay;
 - printed, the month page is one A4 page.
-Screenshots of the mosque page and the screen go to docs/ (the README shows them)."""
+Screenshots of the mosque page and the screen go to TERVALO_DOCS (the build's artifacts;
+the README shows copies of them in docs/)."""
 
 import base64
 import datetime
