@@ -182,7 +182,7 @@ AdhanUitslag Adhan::bij_gebed(const std::string& dag, const std::string& gebed, 
     std::lock_guard<std::mutex> hold(mutex_);
     // Once a prayer a day; a new day's first adhan clears the earlier days.
     const std::string sleutel = dag + "_" + gebed;
-    if (gespeeld_.count(sleutel)) return AdhanUitslag::geen;
+    if (gespeeld_.count(sleutel)) return AdhanUitslag::al_gespeeld;
     for (auto it = gespeeld_.begin(); it != gespeeld_.end();)
       it = it->rfind(dag + "_", 0) == 0 ? std::next(it) : gespeeld_.erase(it);
     gespeeld_.insert(sleutel);

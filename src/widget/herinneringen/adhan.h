@@ -17,8 +17,9 @@ namespace tervalo {
 
 // What became of a prayer's adhan.
 enum class AdhanUitslag {
-  geen,          // no adhan for it (none set, sunrise, already played): the caller notifies as ever
+  geen,          // no adhan for it (none set, sunrise): the caller notifies as ever
   gespeeld,      // playing, and its notification (with the stop action) is sent
+  al_gespeeld,   // played already (its notification sent again after a save): notify plainly
   niet_gespeeld  // set, but the file or the player is missing (said once on stderr): notify plainly
 };
 

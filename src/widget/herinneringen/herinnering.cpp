@@ -137,7 +137,8 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
       eenmalig(dag + "_" + key + "_nu", "Tijd voor " + label + "! \u2014 " + jummah,
                "Allahu Akbar! Tijd voor het vrijdaggebed.",
                [&](const std::string& titel, const std::string& tekst) {
-                 if (bij_gebed(dag, key, titel, tekst) == AdhanUitslag::niet_gespeeld && stuur)
+                 const AdhanUitslag uitslag = bij_gebed(dag, key, titel, tekst);
+                 if ((uitslag == AdhanUitslag::niet_gespeeld || uitslag == AdhanUitslag::al_gespeeld) && stuur)
                    stuur(titel, tekst);
                });
     }

@@ -47,8 +47,8 @@ Kiezer willekeurige_kiezer();
 // time from `nu` to the prayer's moment (seconden_tussen). An at-time
 // reminder goes to `bij_gebed` first: when it has sent the notification with
 // its adhan, `stuur` is not called. On a Friday the Friday prayer's time
-// `jummah` has an at-time reminder only when it plays an adhan (or one was
-// set but could not play): without an adhan it stays silent, as ever.
+// `jummah` has an at-time reminder only with an adhan set (played, played
+// already, or unable to play): without one it stays silent, as ever.
 void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& tijden,
                             const Json& notify_min, const Zender& stuur, const Kiezer& kies,
                             const BijGebed& bij_gebed = {}, const std::string& jummah = {});
