@@ -16,6 +16,7 @@ PACKAGES=(
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
+  libicu-dev
   ccache
 )
 # Further packages a caller needs (the benchmarks: python3-tk, libbenchmark-dev, wrk, nginx, nodejs).
