@@ -9,7 +9,7 @@ GEN        := -G Ninja
 # make install / make uninstall: the base directory (the user's own, no root needed)
 PREFIX     := $(HOME)/.local
 
-.PHONY: deps run install uninstall test serve demo bench clean
+.PHONY: deps run install uninstall deb test serve demo bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -28,6 +28,11 @@ install: deps
 # Removes what install put under PREFIX and the autostart entry; PURGE=1 also the settings.
 uninstall:
 	PURGE="$(PURGE)" bash scripts/uninstall.sh "$(PREFIX)"
+
+# The Debian packages tervalo and tervalo-dienst (debian/), built with dpkg-buildpackage in a
+# copy of the tree under build/deb (scripts/deb.sh); the .deb files are left in build/deb/.
+deb: deps
+	bash scripts/deb.sh build/deb
 
 # Tests build the program against the local stand-in service (tools/standin).
 test: deps

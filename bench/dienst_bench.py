@@ -4,9 +4,11 @@ loaded alternately with wrk on loopback: 64 keep-alive connections, 20 s per run
 over the world, the four computed sources, dates spread over the year (bench/dienst_wrk.lua).
 Reports requests per second, p50/p99 latency, peak RSS and the ratios; then a mosque search over
 500 mosques (p99 at the server, from its own latency histogram) and reloading those 500 while
-requests keep being answered.
+requests keep being answered; then the members' side at one replica beside the API: the mosque
+page, the screen page and the year's calendar feed of a mosque with a year's table.
 
     python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst [--seconden 20] [--rondes 1]
+    python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst --alleen-paginas
 
 The peer's packages are installed with npm into a folder of their own (--peer-map, default
 build/bench/peer) the first time."""
@@ -202,19 +204,75 @@ end
         dienst.stop()
 
 
+WRK_FIGUREN = r"""
+function done(s, l, r)
+  io.write(string.format('WRK {"requests": %d, "duration_us": %d, "non2xx": %d, "connect": %d, "read": %d, "write": %d, "timeout": %d, "p50_us": %d, "p99_us": %d, "max_us": %d}\n',
+    s.requests, s.duration, s.errors.status, s.errors.connect, s.errors.read, s.errors.write, s.errors.timeout,
+    l:percentile(50), l:percentile(99), l.max))
+end
+"""
+
+
+def paginas(args, tmp):
+    """The mosque page, the screen and the year's feed (one URL each, as members' browsers,
+    screens and calendars ask them) beside /api/v1/salaat, on one replica."""
+    import datetime
+    map_ = os.path.join(tmp, "paginas")
+    os.makedirs(os.path.join(map_, "al-amal"))
+    with open(os.path.join(map_, "al-amal", "moskee.json"), "w", encoding="utf-8") as f:
+        f.write('{"name": "Moskee Al-Amal", "city": "Tilburg", "jumua": "13:30", "lat": 51.5555, "lng": 5.0913,'
+                ' "iqamah": {"fajr": "+20", "isha": "+10"}}\n')
+    regels = ["Datum;Fajr;Shuruq;Dhuhr;Dhuhr Jamaat;Asr;Maghrib;Isha"]
+    begin = datetime.date.today() - datetime.timedelta(days=10)
+    for i in range(380):
+        d = begin + datetime.timedelta(days=i)
+        n = i % 30
+        regels.append("%s;05:%02d;07:%02d;12:%02d;13:%02d;15:%02d;17:%02d;19:%02d"
+                      % (d.strftime("%d-%m-%Y"), 10 + n, 20 + n, 20 + n, 30 + n, 10 + n, 20 + n, 20 + n))
+    with open(os.path.join(map_, "al-amal", "2027.csv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(regels) + "\n")
+    lua = os.path.join(tmp, "figuren.lua")
+    with open(lua, "w", encoding="utf-8") as f:
+        f.write(WRK_FIGUREN)
+    dienst = Dienst(args.dienst, "--moskeeen", map_, "--zonder-toegangslog",
+                    stderr_pad=os.path.join(tmp, "dienst-paginas.log")).start()
+    seconden = min(args.seconden, 10)
+    try:
+        opwarmen(dienst.basis)
+        grootte = len(urllib.request.urlopen(dienst.basis + "/moskee/al-amal/gebedstijden.ics", timeout=10).read())
+        gevallen = [("/api/v1/salaat (places, sources, dates)", LUA, "/"),
+                    ("/moskee/al-amal (the mosque page)", lua, "/moskee/al-amal"),
+                    ("/moskee/al-amal/scherm (the screen)", lua, "/moskee/al-amal/scherm"),
+                    ("/moskee/al-amal/gebedstijden.ics (a year, %d KiB)" % (grootte // 1024), lua,
+                     "/moskee/al-amal/gebedstijden.ics")]
+        print("\nThe members' side, one replica, wrk -t2 -c64, %d s each, loopback" % seconden)
+        print("| | requests/s | p50 | p99 | failed |")
+        print("|---|---:|---:|---:|---:|")
+        for naam, script, pad in gevallen:
+            wrk(dienst.basis, 2, script=script, pad=pad)
+            w = wrk(dienst.basis, seconden, script=script, pad=pad)
+            print("| %s | %.0f | %.2f ms | %.2f ms | %d of %d |"
+                  % (naam, w["rps"], w["p50_us"] / 1000.0, w["p99_us"] / 1000.0, w["fouten"], w["requests"]))
+    finally:
+        dienst.stop()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dienst", required=True)
     ap.add_argument("--peer-map", default="build/bench/peer")
     ap.add_argument("--seconden", type=int, default=20)
     ap.add_argument("--rondes", type=int, default=1)
+    ap.add_argument("--alleen-paginas", action="store_true", help="only the members' side")
     args = ap.parse_args()
-    for prog in ("wrk", "node", "npm"):
+    for prog in ("wrk",) if args.alleen_paginas else ("wrk", "node", "npm"):
         if not shutil.which(prog):
             sys.exit("needs %s" % prog)
     with tempfile.TemporaryDirectory(prefix="tervalo-dienst-bench-") as tmp:
-        snelheid(args, tmp)
-        zoeken_en_herladen(args, tmp)
+        if not args.alleen_paginas:
+            snelheid(args, tmp)
+            zoeken_en_herladen(args, tmp)
+        paginas(args, tmp)
 
 
 if __name__ == "__main__":

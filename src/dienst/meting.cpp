@@ -93,12 +93,11 @@ void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e,
   som_ns_.fetch_add(static_cast<std::uint64_t>(
                         std::chrono::duration_cast<std::chrono::nanoseconds>(duur).count()),
                     std::memory_order_relaxed);
-  aantal_.fetch_add(1, std::memory_order_relaxed);
-  if (log_aan_) {
+  if (toegangslog_) {
     char tijd[32];
     std::snprintf(tijd, sizeof tijd, "%.3fms", sec * 1000);
     std::string m = log_pad(methode.substr(0, 16));
-    toegangslog_.regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
+    toegangslog_->regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
   }
 }
 

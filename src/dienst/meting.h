@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,7 +44,10 @@ class Toegangslog {
 
 class Meting {
  public:
-  explicit Meting(bool toegangslog = true) : log_aan_(toegangslog) {}
+  // Without the access log its thread is never started.
+  explicit Meting(bool toegangslog = true) {
+    if (toegangslog) toegangslog_.emplace();
+  }
 
   // One answered request. `pad` is the target; everything from '?' on is
   // dropped here, whatever the caller passes.
@@ -58,14 +62,12 @@ class Meting {
 
  private:
   // Statuses the service gives; any other counts as the last.
-  static constexpr std::array<unsigned, 10> STATUSSEN = {200, 400, 404, 405, 408,
-                                                         413, 431, 500, 503, 0};
-  const bool log_aan_;
-  Toegangslog toegangslog_;
+  static constexpr std::array<unsigned, 9> STATUSSEN = {200, 400, 404, 405, 413,
+                                                        431, 500, 503, 0};
+  std::optional<Toegangslog> toegangslog_;
   std::array<std::array<std::atomic<std::uint64_t>, STATUSSEN.size()>, AANTAL_EINDPUNTEN> tellers_{};
   std::array<std::atomic<std::uint64_t>, GRENZEN.size() + 1> emmers_{};  // last: +Inf
   std::atomic<std::uint64_t> som_ns_{0};
-  std::atomic<std::uint64_t> aantal_{0};
 };
 
 // One line on standard error, written in one call (lines of several

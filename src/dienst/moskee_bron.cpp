@@ -6,26 +6,19 @@ namespace tervalo::dienst {
 
 MoskeeBron::MoskeeBron(std::vector<std::filesystem::path> mappen,
                        std::function<void(const std::string&)> melding)
-    : mappen_(std::move(mappen)),
-      melding_(std::move(melding)),
-      set_(std::make_shared<const MoskeeSet>()) {}
+    : voorraad_(std::move(mappen)), melding_(std::move(melding)) {}
 
 MoskeeBron::~MoskeeBron() { stop(); }
 
 Herlading MoskeeBron::herlaad() {
-  std::lock_guard<std::mutex> een(lees_mutex_);
   const auto begin = std::chrono::steady_clock::now();
   Herlading h;
   try {
-    const std::uint64_t stempel_nu = stempel(mappen_);
-    const MoskeeSetPtr vorige = set_.load();
-    auto nieuw = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, vorige.get()));
+    const MoskeeSetPtr nieuw = voorraad_.herlaad();
     h.moskeeen = nieuw->moskeeen.size();
     h.problemen = nieuw->problemen.size();
     if (melding_)
       for (const auto& p : nieuw->problemen) melding_(p.tekst());
-    set_.store(std::move(nieuw));
-    stempel_ = stempel_nu;
   } catch (const std::exception& e) {
     // The reader never throws for what is in the files; this is memory or
     // the like. The previous set stays.
@@ -85,7 +78,7 @@ void MoskeeBron::lus(std::chrono::milliseconds interval) {
     gevraagd_ = false;
     hold.unlock();
     try {
-      if (gevraagd || stempel(mappen_) != stempel_) herlaad();
+      if (gevraagd || voorraad_.veranderd()) herlaad();
     } catch (const std::exception& e) {
       if (melding_) melding_(std::string("moskeemap niet te lezen: ") + e.what());
     }

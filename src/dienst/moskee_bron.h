@@ -1,10 +1,11 @@
 #pragma once
-// The service's mosques: an immutable MoskeeSet, replaced as a whole by one
-// atomic swap when the folder is read again. A request takes one snapshot
-// and so sees the old set or the new one, never half of one. Reading again
-// happens on a thread of its own (never on a thread that answers requests):
-// when asked (SIGHUP) and when the folder's stamp changes (a poll every
-// `interval`).
+// The service's mosques: a MoskeeVoorraad (rooster.h), whose set is replaced
+// as a whole by one atomic swap when the folder is read again. A request
+// takes one snapshot and so sees the old set or the new one, never half of
+// one. What the service adds: reading again happens on a thread of its own
+// (never on a thread that answers requests), when asked (SIGHUP) and when
+// the folder's stamp changes (a poll every `interval`); each reading is
+// logged and counted.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,7 +43,7 @@ class MoskeeBron {
   MoskeeBron& operator=(const MoskeeBron&) = delete;
 
   // One snapshot; never null (an empty set without folders).
-  MoskeeSetPtr huidig() const { return set_.load(); }
+  MoskeeSetPtr huidig() const { return voorraad_.huidig(); }
 
   // Reads the folders now on the calling thread and publishes the result.
   Herlading herlaad();
@@ -61,11 +62,8 @@ class MoskeeBron {
  private:
   void lus(std::chrono::milliseconds interval);
 
-  const std::vector<std::filesystem::path> mappen_;
+  MoskeeVoorraad voorraad_;
   const std::function<void(const std::string&)> melding_;
-  std::atomic<MoskeeSetPtr> set_;
-  std::mutex lees_mutex_;  // one reading at a time
-  std::atomic<std::uint64_t> stempel_{0};
 
   std::mutex mutex_;
   std::condition_variable wek_;

@@ -98,6 +98,7 @@ class Verbinding final : public Stopbaar,
     parser_->header_limit(static_cast<std::uint32_t>(g_->grenzen.kop_bytes));
     parser_->body_limit(g_->grenzen.body_bytes);
     kop_gelezen_ = 0;
+    eerste_byte_ = Klok::now();
     laag().expires_after(g_->grenzen.kop);
     lees_meer();
   }
@@ -131,15 +132,17 @@ class Verbinding final : public Stopbaar,
     const auto& verzoek = parser_->get();
     const std::string_view methode = verzoek.method_string();
     const std::string_view doel = verzoek.target();
-    Antwoord a = behandel(methode, doel, g_->omgeving);
+    Antwoord a = behandel(methode, doel, g_->omgeving, verzoek[http::field::if_none_match]);
     if (g_->meting) g_->meting->verzoek(methode, doel, a.eindpunt, a.status, Klok::now() - begin);
     schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen);
   }
 
-  // A request that cannot be read: its 4xx, then close.
+  // A request that cannot be read: its 4xx, then close. It never became
+  // complete, so its time counts from its first byte.
   void weiger(unsigned status, std::string_view reden) {
     Antwoord a = fout_antwoord(status, reden);
-    if (g_->meting) g_->meting->verzoek("-", "-", Eindpunt::overig, status, {});
+    if (g_->meting)
+      g_->meting->verzoek("-", "-", Eindpunt::overig, status, Klok::now() - eerste_byte_);
     buffer_.consume(buffer_.size());
     schrijf(std::move(a), 11, false);
   }
@@ -150,6 +153,7 @@ class Verbinding final : public Stopbaar,
     res->set(http::field::content_type, a.content_type);
     if (!a.cache.empty()) res->set(http::field::cache_control, a.cache);
     if (a.alleen_get) res->set(http::field::allow, "GET");
+    for (auto& [naam, waarde] : a.koppen) res->set(naam, std::move(waarde));
     res->body() = std::move(a.body);
     res->keep_alive(houden);
     res->prepare_payload();
@@ -186,6 +190,7 @@ class Verbinding final : public Stopbaar,
   std::optional<http::request_parser<http::string_body>> parser_;
   bool stil_ = false;
   std::size_t kop_gelezen_ = 0;
+  Klok::time_point eerste_byte_{};  // of the request being read
 };
 
 }  // namespace

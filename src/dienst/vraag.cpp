@@ -50,20 +50,4 @@ std::optional<double> lees_getal(std::string_view t) {
   return x;
 }
 
-std::optional<Datum> lees_datum(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
-  auto deel = [&](std::size_t van, std::size_t lengte) -> std::optional<int> {
-    int x = 0;
-    for (std::size_t i = van; i < van + lengte; ++i) {
-      if (t[i] < '0' || t[i] > '9') return std::nullopt;
-      x = x * 10 + (t[i] - '0');
-    }
-    return x;
-  };
-  const auto j = deel(0, 4), m = deel(5, 2), d = deel(8, 2);
-  if (!j || !m || !d) return std::nullopt;
-  using namespace std::chrono;
-  return Datum{year{*j}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
-}
-
 }  // namespace tervalo::dienst

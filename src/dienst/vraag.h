@@ -39,8 +39,4 @@ std::variant<Vraag, Fout> lees_vraag(std::string_view doel);
 // nothing for anything else (spaces, "nan", "inf", hexadecimal, empty).
 std::optional<double> lees_getal(std::string_view tekst);
 
-// A date written YYYY-MM-DD. Nothing when the form is wrong; a Datum that is
-// not ok() when the form is right but the day does not exist (2026-02-30).
-std::optional<Datum> lees_datum(std::string_view tekst);
-
 }  // namespace tervalo::dienst

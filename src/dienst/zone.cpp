@@ -6,6 +6,8 @@
 
 #include <date/tz.h>
 
+#include "plaatsen/plaatsen.h"
+
 namespace tervalo::dienst {
 
 std::optional<std::int64_t> IanaZone::verschuiving(std::int64_t utc) const {
@@ -35,6 +37,39 @@ const IanaZone& eigen_zone() {
     }
   }();
   return zone;
+}
+
+IanaZone zone_bij(double lat, double lng) {
+  if (const auto plaats = dichtstbij(lat, lng))
+    if (auto zone = zone_van(plaats->tijdzone)) return *zone;
+  return eigen_zone();
+}
+
+namespace {
+std::int64_t vloer_deling(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+constexpr std::int64_t DAG = 86400;
+}  // namespace
+
+LokaleDag lokale_dag(const Tijdzone& zone, std::int64_t t) {
+  const std::int64_t lokaal = t + zone.verschuiving(t).value_or(0);
+  const std::int64_t dag = vloer_deling(lokaal, DAG);
+  return {Datum{std::chrono::sys_days{std::chrono::days{dag}}}, (dag + 1) * DAG - lokaal};
+}
+
+std::int64_t epoch_van(const Tijdzone& zone, const Datum& d, int minuten) {
+  const std::int64_t lokaal =
+      std::chrono::sys_days{d}.time_since_epoch().count() * DAG + std::int64_t{minuten} * 60;
+  // The offset before the moment (a day earlier is before any change that night).
+  const std::int64_t eerder = zone.verschuiving(lokaal - DAG / 2).value_or(0);
+  const std::int64_t gok = lokaal - eerder;
+  const std::int64_t nu = zone.verschuiving(gok).value_or(eerder);
+  // Past a change the new offset holds, unless that lands before the change.
+  if (nu != eerder && zone.verschuiving(lokaal - nu).value_or(nu) == nu) return lokaal - nu;
+  return gok;
 }
 
 void laad_zones() {

@@ -32,4 +32,21 @@ const IanaZone& eigen_zone();
 // Loads the database at once, so that no request pays for it.
 void laad_zones();
 
+// The zone of the place nearest to (lat, lng); the service's own when the
+// gazetteer knows no place or the place's zone is unknown.
+IanaZone zone_bij(double lat, double lng);
+
+// The date in `zone` at epoch second t, and the seconds left of that day.
+struct LokaleDag {
+  Datum datum;
+  std::int64_t rest;
+};
+LokaleDag lokale_dag(const Tijdzone& zone, std::int64_t t);
+
+// The epoch second of a wall-clock moment in `zone`: `minuten` after the
+// midnight of `d` (1440 and more: a later day). In the hour skipped when the
+// clocks go forward, the moment as if the old offset still held; in the hour
+// that repeats, its first pass.
+std::int64_t epoch_van(const Tijdzone& zone, const Datum& d, int minuten);
+
 }  // namespace tervalo::dienst

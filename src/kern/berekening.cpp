@@ -255,12 +255,19 @@ std::optional<BronParameters> bron_parameters(const Json& instellingen) {
   if (!instellingen.is_object()) return std::nullopt;
   const auto it = instellingen.find(sleutel::METHODE);
   if (it == instellingen.end() || !it->is_string()) return std::nullopt;
-  const Bron* bron = bron_van(it->get_ref<const std::string&>());
+  return bron_parameters(it->get_ref<const std::string&>(),
+                         lees_hoek(instellingen, sleutel::FAJR_ANGLE, instelling::FAJR_ANGLE.standaard),
+                         lees_hoek(instellingen, sleutel::ISHA_ANGLE, instelling::ISHA_ANGLE.standaard));
+}
+
+std::optional<BronParameters> bron_parameters(std::string_view id, double fajr_hoek,
+                                              double isha_hoek) {
+  const Bron* bron = bron_van(id);
   if (bron == nullptr || !bron->berekend) return std::nullopt;
   BronParameters b;
   if (bron->hoeken) {
-    b.fajr_hoek = lees_hoek(instellingen, sleutel::FAJR_ANGLE, instelling::FAJR_ANGLE.standaard);
-    b.isha_hoek = lees_hoek(instellingen, sleutel::ISHA_ANGLE, instelling::ISHA_ANGLE.standaard);
+    b.fajr_hoek = fajr_hoek;
+    b.isha_hoek = isha_hoek;
   } else {
     b.fajr_hoek = bron->fajr_hoek;
     b.isha_hoek = bron->isha_hoek;

@@ -13,6 +13,7 @@
 // the whole second and then rounded to the nearest minute (30 s and more up).
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "kern/typen.h"
 #include "kern/klok.h"
@@ -62,6 +63,13 @@ struct BronParameters {
 // that is no number, a bool, an array, an object) gives NaN, which like 0,
 // 90, a negative angle or one of 90 and more is unusable (see BronParameters).
 std::optional<BronParameters> bron_parameters(const Json& instellingen);
+
+// The same from the values themselves: the source's id and the angles of
+// "custom" (used only by a source that takes the user's angles; a NaN or an
+// angle outside (0, 90) is unusable as above). Nothing for a source that
+// cannot be computed here. The overload above reads its settings into this.
+std::optional<BronParameters> bron_parameters(std::string_view bron, double fajr_hoek,
+                                              double isha_hoek);
 
 // That day's schedule at (lat, lng) in degrees: the keys of VOLGORDE that can
 // be computed, each an "HH:MM" text of the local clock rounded to the nearest

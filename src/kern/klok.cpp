@@ -130,6 +130,47 @@ double seconden_tussen(const Moment& van, const Moment& tot) {
   return wand + static_cast<double>(*v_tot - *v_van);
 }
 
+namespace {
+
+// Reads `min` to `max` digits at `p`; false when there are fewer.
+bool cijfers(std::string_view t, std::size_t& p, std::size_t min, std::size_t max, int& uit) {
+  const std::size_t begin = p;
+  int waarde = 0;
+  while (p < t.size() && t[p] >= '0' && t[p] <= '9' && p - begin < max) waarde = waarde * 10 + (t[p++] - '0');
+  if (p - begin < min) return false;
+  uit = waarde;
+  return true;
+}
+
+}  // namespace
+
+DatumFout lees_datum(std::string_view t, Datum& datum, const DatumVorm& vorm) {
+  if (vorm.spaties_rond) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  }
+  int j = 0, m = 0, d = 0;
+  std::size_t p = 0;
+  if (t.size() == 10 && t[4] == '-') {
+    if (!cijfers(t, p, 4, 4, j) || t[p++] != '-' || !cijfers(t, p, 2, 2, m) || t[p++] != '-' ||
+        !cijfers(t, p, 2, 2, d) || p != t.size())
+      return DatumFout::onbekende_vorm;
+  } else {
+    if (!vorm.dag_eerst) return DatumFout::onbekende_vorm;
+    if (!cijfers(t, p, 1, 2, d) || p >= t.size()) return DatumFout::onbekende_vorm;
+    const char scheiding = t[p++];
+    if (scheiding != '-' && scheiding != '/') return DatumFout::onbekende_vorm;
+    if (!cijfers(t, p, 1, 2, m) || p >= t.size() || t[p++] != scheiding || !cijfers(t, p, 4, 4, j) ||
+        p != t.size())
+      return DatumFout::onbekende_vorm;
+  }
+  const Datum uit{std::chrono::year{j}, std::chrono::month{static_cast<unsigned>(m)},
+                  std::chrono::day{static_cast<unsigned>(d)}};
+  if (!uit.ok() || j < vorm.kleinste_jaar) return DatumFout::bestaat_niet;
+  datum = uit;
+  return DatumFout::geen;
+}
+
 std::string datum_tekst(const Datum& d) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tervalo {
 
@@ -32,5 +33,18 @@ double seconden_tussen(const Moment& van, const Moment& tot);
 
 // Year-month-day with four, two and two digits: 2026-12-17.
 std::string datum_tekst(const Datum& d);
+
+// The one reader of a written date. Always: YYYY-MM-DD, exactly four, two and
+// two digits. What a caller accepts beyond that, it says in a DatumVorm.
+enum class DatumFout { geen, onbekende_vorm, bestaat_niet };
+struct DatumVorm {
+  bool spaties_rond = false;  // spaces and tabs at either end are ignored
+  bool dag_eerst = false;     // also D-M-YYYY, DD-MM-YYYY, D/M/YYYY, DD/MM/YYYY
+  int kleinste_jaar = 0;      // an earlier year counts as a day that does not exist
+};
+// onbekende_vorm when the text has none of the forms; bestaat_niet when it
+// has one but the day does not exist (2026-02-30, 2026-13-01). `datum` is
+// set only on success.
+DatumFout lees_datum(std::string_view tekst, Datum& datum, const DatumVorm& vorm = {});
 
 }  // namespace tervalo

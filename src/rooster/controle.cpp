@@ -29,6 +29,7 @@ std::string controle_tekst(const MoskeeSet& set) {
     regel += eerste && laatste ? ", " + datum_tekst(*eerste) + " t/m " + datum_tekst(*laatste) : ", geen dagen";
     std::string jumua = tekst_lid(m.details(), "jumua");
     regel += jumua.empty() ? ", geen vrijdaggebed" : ", vrijdaggebed " + jumua;
+    regel += m.heeft_iqamah() ? ", iqamah-tijden" : ", geen iqamah-tijden";
     uit += regelveilig(std::move(regel)) + "\n";
   }
   for (const auto& p : set.problemen) uit += regelveilig(p.tekst()) + "\n";

@@ -53,9 +53,8 @@ bool parse(std::string_view tekst, char scheiding, Lezer& lezer) {
 
 }  // namespace csv_detail
 
-std::string_view kopregel(std::string_view tekst, int& regel) {
+std::string_view kopregel(std::string_view tekst) {
   if (tekst.substr(0, 3) == "\xEF\xBB\xBF") tekst.remove_prefix(3);
-  regel = 1;
   while (!tekst.empty()) {
     size_t eind = tekst.find('\n');
     std::string_view lijn = tekst.substr(0, eind);
@@ -65,7 +64,6 @@ std::string_view kopregel(std::string_view tekst, int& regel) {
     }
     if (eind == std::string_view::npos) break;
     tekst.remove_prefix(eind + 1);
-    ++regel;
   }
   return {};
 }

@@ -24,9 +24,9 @@ struct CsvRecord {
 template <class F>
 bool lees_csv(std::string_view tekst, char scheiding, F&& per_record);
 
-// The first line that holds anything besides spaces, separators and CR, with
-// its line number; an empty text when there is none.
-std::string_view kopregel(std::string_view tekst, int& regel);
+// The first line that holds anything besides spaces, separators and CR; an
+// empty text when there is none.
+std::string_view kopregel(std::string_view tekst);
 
 // The fields of one line (the header) split at `scheiding`.
 std::vector<std::string> velden_van(std::string_view regel, char scheiding);

@@ -13,16 +13,21 @@
 namespace tervalo {
 
 // Index of each time in a day: the order of VOLGORDE.
+namespace tijd {
+enum : int { fajr, zonsopgang, dhuhr, asr, maghrib, isha };
+}
 inline constexpr int AANTAL_TIJDEN = 6;
-inline constexpr int ZONSOPGANG = 1;
 inline constexpr std::array<const char*, AANTAL_TIJDEN> TIJD_SLEUTELS = {"fajr",    "sunrise", "dhuhr",
                                                                          "asr",     "maghrib", "isha"};
 
 // One day of a timetable: the date as days since 1970-01-01 and each time in
-// minutes since midnight (-1: not given, only for sunrise).
+// minutes since midnight (-1: not given, only for sunrise); the congregation
+// of each in minutes since that midnight (-1: none; 1440 and more: past
+// midnight).
 struct RoosterDag {
   std::int32_t dag = 0;
   std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
+  std::array<std::int16_t, AANTAL_TIJDEN> iqamah{-1, -1, -1, -1, -1, -1};
 };
 
 struct Moskee::Data {
@@ -31,6 +36,7 @@ struct Moskee::Data {
   std::string zoektekst;       // name, label and city, folded, separated by spaces
   std::string naam_gevouwen;   // for ordering search results
   std::vector<RoosterDag> dagen;  // ordered by date, one per date
+  bool iqamah = false;            // some day has a congregation time
 };
 
 // Reads the mosque folder `map` (named `slug`) whose real place lies inside
@@ -38,6 +44,13 @@ struct Moskee::Data {
 std::shared_ptr<const Moskee::Data> lees_moskee_map(const std::filesystem::path& map, const std::string& slug,
                                                     const std::filesystem::path& basis_echt,
                                                     std::vector<Probleem>& problemen);
+
+// The one listing of a folder: the names in it, ordered, hidden ones (and so
+// "." and "..") left out. False when it cannot be read (what was read stays
+// in `namen`). The second form lists a folder already open (the stamp, which
+// works relative to open folders).
+bool namen_in(const std::filesystem::path& map, std::vector<std::string>& namen);
+bool namen_in(int map_fd, std::vector<std::string>& namen);
 
 // Reads a whole regular file of at most MAX_BESTAND bytes whose real place lies
 // inside `basis_echt`. An empty text on success, else the Dutch reason.

@@ -13,17 +13,23 @@ struct Naam {
   int soort;
 };
 
+constexpr int DATUM = kolom::DATUM, FAJR = kolom::van_tijd(tijd::fajr),
+              ZONSOPGANG = kolom::van_tijd(tijd::zonsopgang), DHUHR = kolom::van_tijd(tijd::dhuhr),
+              ASR = kolom::van_tijd(tijd::asr), MAGHRIB = kolom::van_tijd(tijd::maghrib),
+              ISHA = kolom::van_tijd(tijd::isha);
 constexpr Naam NAMEN[] = {
-    {"datum", 0},     {"date", 0},                                                         //
-    {"fajr", 1},      {"fajar", 1},   {"subh", 1},                                         //
-    {"shuruq", 2},    {"shurooq", 2}, {"shuruk", 2}, {"sunrise", 2}, {"zonsopgang", 2},    //
-    {"dhuhr", 3},     {"zuhr", 3},    {"zuhar", 3},  {"duhr", 3},    {"dhur", 3},  {"dhuhur", 3},
-    {"asr", 4},       {"asar", 4},    {"aser", 4},                                         //
-    {"maghrib", 5},   {"magrib", 5},  {"maghreb", 5},                                      //
-    {"isha", 6},      {"ishaa", 6},   {"esha", 6},
+    {"datum", DATUM},     {"date", DATUM},                                                         //
+    {"fajr", FAJR},       {"fajar", FAJR},   {"subh", FAJR},                                       //
+    {"shuruq", ZONSOPGANG}, {"shurooq", ZONSOPGANG}, {"shuruk", ZONSOPGANG}, {"sunrise", ZONSOPGANG},
+    {"zonsopgang", ZONSOPGANG},                                                                    //
+    {"dhuhr", DHUHR},     {"zuhr", DHUHR},   {"zuhar", DHUHR}, {"duhr", DHUHR}, {"dhur", DHUHR},
+    {"dhuhur", DHUHR},                                                                             //
+    {"asr", ASR},         {"asar", ASR},     {"aser", ASR},                                        //
+    {"maghrib", MAGHRIB}, {"magrib", MAGHRIB}, {"maghreb", MAGHRIB},                               //
+    {"isha", ISHA},       {"ishaa", ISHA},   {"esha", ISHA},
 };
 
-constexpr std::string_view GEMEENTE[] = {"jamaat", "jamah", "jamaah", "iqamah", "iqama"};
+constexpr std::string_view GEMEENTE[] = {"jamaat", "jamah", "jamaah", "iqamah", "iqama", "cemaat"};
 constexpr std::string_view BEGIN[] = {"begins", "start", "adhan", "azan"};
 
 int soort_van_woord(std::string_view w) {
@@ -50,22 +56,36 @@ struct Herkenning {
   bool zuiver = false;
 };
 
+// Whether a word is (a piece of) a congregation word: "jama'at" folds to "jama at".
+bool gemeente_stuk(std::string_view w) {
+  for (auto g : GEMEENTE)
+    if (g.find(w) != std::string_view::npos) return true;
+  return false;
+}
+
 Herkenning herken(const std::string& kop) {
   std::string gevouwen = vouw(kop);
   std::string aaneen;
   for (char c : gevouwen)
     if (c != ' ') aaneen += c;
+  bool gemeente = false;
   for (auto g : GEMEENTE)
-    if (aaneen.find(g) != std::string::npos) return {};
+    if (aaneen.find(g) != std::string::npos) gemeente = true;
   Herkenning h;
   bool ander = false;
   for (auto w : woorden(gevouwen)) {
     int s = soort_van_woord(w);
     if (s >= 0 && h.soort < 0) {
       h.soort = s;
-    } else if (std::find(std::begin(BEGIN), std::end(BEGIN), w) == std::end(BEGIN)) {
+    } else if (gemeente ? !gemeente_stuk(w)
+                        : std::find(std::begin(BEGIN), std::end(BEGIN), w) == std::end(BEGIN)) {
       ander = true;
     }
+  }
+  if (gemeente) {
+    // A prayer's congregation; sunrise and the date have none.
+    if (h.soort == kolom::DATUM || h.soort == kolom::van_tijd(tijd::zonsopgang) || h.soort < 0) return {};
+    h.soort = kolom::van_iqamah(kolom::tijd_van(h.soort));
   }
   h.zuiver = h.soort >= 0 && !ander;
   return h;
@@ -73,12 +93,33 @@ Herkenning herken(const std::string& kop) {
 
 }  // namespace
 
-const char* kolom_naam(int i) { return i == DATUM ? "datum" : TIJD_SLEUTELS[static_cast<size_t>(i - 1)]; }
+int iqamah_soort(std::string_view naam) {
+  const auto w = woorden(vouw(naam));
+  if (w.size() != 2 || (w[1] != "iqamah" && w[1] != "iqama" && w[1] != "jamaat")) return -1;
+  const int s = soort_van_woord(w[0]);
+  if (s <= kolom::DATUM || s == kolom::van_tijd(tijd::zonsopgang)) return -1;
+  return kolom::van_iqamah(kolom::tijd_van(s));
+}
 
+int tijd_soort(std::string_view naam) {
+  const int s = soort_van_woord(vouw(naam));
+  return s <= kolom::DATUM ? -1 : kolom::tijd_van(s);
+}
+
+std::string kolom_naam(int i) {
+  if (i == kolom::DATUM) return "datum";
+  const std::string tijd = TIJD_SLEUTELS[static_cast<size_t>(kolom::tijd_van(i))];
+  return kolom::is_iqamah(i) ? "iqamah " + tijd : tijd;
+}
+
+// The start columns only: the choice of separator stays what it was before
+// congregation columns were read.
 int herkende_kolommen(const std::vector<std::string>& koppen) {
   int n = 0;
-  for (const auto& k : koppen)
-    if (herken(k).soort >= 0) ++n;
+  for (const auto& k : koppen) {
+    const int s = herken(k).soort;
+    if (s >= 0 && !kolom::is_iqamah(s)) ++n;
+  }
   return n;
 }
 
@@ -110,6 +151,7 @@ std::vector<std::string> deel_in(const std::vector<std::string>& koppen, const K
       for (size_t i = 0; i < koppen.size(); ++i)
         if (herkend[i].soort == s && herkend[i].zuiver == zuiver) kandidaten.push_back(static_cast<int>(i));
       if (kandidaten.empty()) continue;
+      if (kandidaten.size() > 1 && kolom::is_iqamah(s)) break;  // optional: none rather than a guess
       if (kandidaten.size() > 1) {
         redenen.push_back(std::string("twee kolommen voor ") + kolom_naam(s) + ": \"" +
                           kort(koppen[static_cast<size_t>(kandidaten[0])]) + "\" en \"" +
@@ -119,7 +161,8 @@ std::vector<std::string> deel_in(const std::vector<std::string>& koppen, const K
       uit[static_cast<size_t>(s)] = kandidaten[0];
       break;
     }
-    if (uit[static_cast<size_t>(s)] < 0 && s != ZONSOPGANG + 1) ontbrekend.push_back(kolom_naam(s));
+    if (uit[static_cast<size_t>(s)] < 0 && s != kolom::van_tijd(tijd::zonsopgang) && !kolom::is_iqamah(s))
+      ontbrekend.push_back(kolom_naam(s));
   }
   if (!ontbrekend.empty()) {
     std::string reden = ontbrekend.size() == 1 ? "ontbrekende kolom: " : "ontbrekende kolommen: ";
@@ -133,7 +176,8 @@ std::vector<std::string> lees_keuzes(const Json& kolommen, Keuzes& uit) {
   std::vector<std::string> redenen;
   if (!kolommen.is_object()) return {"\"kolommen\" is geen object"};
   for (const auto& [sleutel, waarde] : kolommen.items()) {
-    int s = soort_van_woord(vouw(sleutel));
+    int s = iqamah_soort(sleutel);
+    if (s < 0) s = soort_van_woord(vouw(sleutel));
     if (s < 0) {
       redenen.push_back("\"kolommen\": onbekende kolom \"" + kort(sleutel) + "\"");
     } else if (!waarde.is_string() || vouw(waarde.get<std::string>()).empty()) {

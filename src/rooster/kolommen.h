@@ -8,34 +8,53 @@
 #include <vector>
 
 #include "kern/typen.h"
+#include "rooster/intern.h"
 
 namespace tervalo {
 
-// Index 0 is the date, 1 to 6 the times in the order of VOLGORDE.
-inline constexpr int AANTAL_KOLOMMEN = 7;
+// The columns a timetable may have: the date, the times in the order of
+// VOLGORDE (tijd::fajr to tijd::isha, rooster/intern.h), then the
+// congregation (iqamah) of each time (none for sunrise).
+namespace kolom {
 inline constexpr int DATUM = 0;
+constexpr int van_tijd(int t) { return 1 + t; }
+constexpr int van_iqamah(int t) { return 1 + AANTAL_TIJDEN + t; }
+constexpr bool is_iqamah(int k) { return k > AANTAL_TIJDEN; }
+constexpr int tijd_van(int k) { return is_iqamah(k) ? k - 1 - AANTAL_TIJDEN : k - 1; }
+}  // namespace kolom
+inline constexpr int AANTAL_KOLOMMEN = 1 + 2 * AANTAL_TIJDEN;
 
 // The column of each: -1 when the file has none.
 using Indeling = std::array<int, AANTAL_KOLOMMEN>;
 // The header a mosque chose for each (folded); empty: none chosen.
 using Keuzes = std::array<std::string, AANTAL_KOLOMMEN>;
 
-// The name used in reasons: "datum", "fajr", "sunrise", …
-const char* kolom_naam(int i);
+// The name used in reasons: "datum", "fajr", "sunrise", …, "iqamah fajr", …
+std::string kolom_naam(int i);
 
 // How many headers name the date or a time (to choose the separator).
 int herkende_kolommen(const std::vector<std::string>& koppen);
 
 // Assigns the columns: a header chosen in `keuzes` first; else one naming only
 // the date or the prayer, or the prayer with "begins", "start", "adhan" or
-// "azan"; else the only one naming it among other words. Congregation
-// columns (jamaat, jamah, jamaah, jama'at, iqamah, iqama) and the rest are
-// ignored. The Dutch reasons of what went wrong (two candidates, a chosen
-// header that is not there, a missing required column); none when all is well.
+// "azan"; else the only one naming it among other words. A congregation
+// column (a prayer's name with jamaat, jamah, jamaah, jama'at, jama'ah,
+// iqamah, iqama or cemaat) is that prayer's iqamah: optional, and left out
+// when two name the same prayer and moskee.json chose none. The rest is
+// ignored. The Dutch reasons of what went wrong (two candidates for a time, a
+// chosen header that is not there, a missing required column); none when all
+// is well.
 std::vector<std::string> deel_in(const std::vector<std::string>& koppen, const Keuzes& keuzes, Indeling& uit);
 
+// The time (tijd::fajr, …) a name stands for, in any recognised spelling; -1 for none.
+int tijd_soort(std::string_view naam);
+// The congregation column "fajr iqamah" (a prayer's name and "iqamah",
+// "iqama" or "jamaat"); -1 for any other name.
+int iqamah_soort(std::string_view naam);
+
 // The member "kolommen" of moskee.json: an object from a time's name (any of
-// the recognised spellings) to a header. The Dutch reasons of what is wrong.
+// the recognised spellings, or a prayer with "iqamah": "asr iqamah") to a
+// header. The Dutch reasons of what is wrong.
 std::vector<std::string> lees_keuzes(const Json& kolommen, Keuzes& uit);
 
 }  // namespace tervalo

@@ -54,6 +54,23 @@ Tijden Moskee::dag(const Datum& d) const {
   return uit;
 }
 
+std::optional<Moskee::Rij> Moskee::rij(const Datum& d) const {
+  if (!d.ok()) return std::nullopt;
+  auto nummer = static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
+  const auto& dagen = data_->dagen;
+  auto it = std::lower_bound(dagen.begin(), dagen.end(), nummer,
+                             [](const RoosterDag& r, std::int32_t n) { return r.dag < n; });
+  if (it == dagen.end() || it->dag != nummer) return std::nullopt;
+  Rij uit{d, {}, {}};
+  for (size_t i = 0; i < AANTAL_TIJDEN; ++i) {
+    uit.begin[i] = it->minuten[i];
+    uit.iqamah[i] = it->iqamah[i];
+  }
+  return uit;
+}
+
+bool Moskee::heeft_iqamah() const { return data_->iqamah; }
+
 namespace {
 Datum als_datum(std::int32_t dag) { return Datum{std::chrono::sys_days{std::chrono::days{dag}}}; }
 }  // namespace

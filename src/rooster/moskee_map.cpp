@@ -1,6 +1,8 @@
 // One mosque folder: moskee.json and the timetables beside it.
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "kern/vouwen.h"
 #include "rooster/csv_tabel.h"
@@ -13,6 +15,30 @@ namespace tervalo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A congregation time of moskee.json's "iqamah": minutes after the start
+// ("+20") or a fixed time ("13:45").
+struct IqamahRegel {
+  enum { geen, relatief, vast } soort = geen;
+  int minuten = 0;
+};
+using IqamahRegels = std::array<IqamahRegel, AANTAL_TIJDEN>;
+
+// The longest congregation after its start, "+180".
+constexpr int MAX_IQAMAH_NA = 180;
+
+// "+N" (N minutes, 0 to MAX_IQAMAH_NA); nothing for anything else.
+std::optional<int> lees_relatief(std::string_view t) {
+  t = bijgesneden(t);
+  if (t.size() < 2 || t.size() > 4 || t[0] != '+') return std::nullopt;
+  int n = 0;
+  for (char c : t.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > MAX_IQAMAH_NA) return std::nullopt;
+  return n;
+}
 
 // A row as read, with where it came from (to report a date given twice).
 struct GelezenDag {
@@ -49,8 +75,29 @@ int te_diep(std::string_view tekst, int max) {
   return 0;
 }
 
+void lees_iqamah(const Json& iqamah, IqamahRegels& regels, const std::function<void(std::string)>& fout) {
+  if (!iqamah.is_object()) return fout("\"iqamah\" is geen object");
+  for (const auto& [sleutel, waarde] : iqamah.items()) {
+    const int t = tijd_soort(sleutel);
+    if (t < 0 || t == tijd::zonsopgang) {
+      fout("\"iqamah\": onbekend gebed \"" + kort(sleutel) + "\"");
+      continue;
+    }
+    const std::string* tekst = waarde.is_string() ? &waarde.get_ref<const std::string&>() : nullptr;
+    IqamahRegel& r = regels[static_cast<size_t>(t)];
+    if (const auto na = tekst ? lees_relatief(*tekst) : std::nullopt) {
+      r = {IqamahRegel::relatief, *na};
+    } else if (const auto vast = tekst && tekst->size() == 5 ? lees_tijd(*tekst) : std::nullopt) {
+      r = {IqamahRegel::vast, *vast};
+    } else {
+      fout("\"iqamah\": \"" + kort(sleutel) + "\" is geen tijd HH:MM en geen +minuten (0 tot " +
+           std::to_string(MAX_IQAMAH_NA) + ")");
+    }
+  }
+}
+
 void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& data, Keuzes& keuzes,
-                  std::vector<Probleem>& problemen) {
+                  IqamahRegels& regels, std::vector<Probleem>& problemen) {
   if (int regel = te_diep(inhoud, 64)) {
     problemen.push_back({pad, regel, "JSON dieper genest dan 64 niveaus"});
     return;
@@ -94,6 +141,7 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
   auto kolommen = d.find("kolommen");
   if (kolommen != d.end())
     for (auto& reden : lees_keuzes(*kolommen, keuzes)) fout(std::move(reden));
+  if (auto iqamah = d.find("iqamah"); iqamah != d.end() && !iqamah->is_null()) lees_iqamah(*iqamah, regels, fout);
 
   for (const char* lid : {"name", "label", "city"}) {
     auto it = d.find(lid);
@@ -109,23 +157,63 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
 
 std::string oplopend(const RoosterDag& d) {
   const auto& m = d.minuten;
-  auto tijd = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  auto tekst = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  // Fajr to Maghrib in order; Isha after Maghrib, or past midnight (before Fajr).
   int vorige = -1;
-  for (size_t i = 0; i < 5; ++i) {
+  for (size_t i = tijd::fajr; i < tijd::isha; ++i) {
     if (m[i] < 0) continue;
     if (vorige >= 0 && m[i] <= m[static_cast<size_t>(vorige)])
-      return "tijden lopen niet op: " + tijd(i) + " niet na " + tijd(static_cast<size_t>(vorige));
+      return "tijden lopen niet op: " + tekst(i) + " niet na " + tekst(static_cast<size_t>(vorige));
     vorige = static_cast<int>(i);
   }
-  if (!(m[5] > m[4] || m[5] < m[0]))
-    return "tijden lopen niet op: " + tijd(5) + " niet na " + tijd(4) + " en niet voor " + tijd(0);
+  if (!(m[tijd::isha] > m[tijd::maghrib] || m[tijd::isha] < m[tijd::fajr]))
+    return "tijden lopen niet op: " + tekst(tijd::isha) + " niet na " + tekst(tijd::maghrib) + " en niet voor " +
+           tekst(tijd::fajr);
   return {};
 }
 
-void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuzes, std::uint32_t bestand,
-                std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
-  int kop_nummer = 0;
-  std::string_view kop = kopregel(inhoud, kop_nummer);
+// The congregation of each prayer of a day: its column where the row gives
+// one, else moskee.json's rule. Isha's congregation written before its start
+// by more than half a day lies past midnight. The reasons of what is wrong.
+void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const IqamahRegels& regels, RoosterDag& dag,
+                        const std::function<void(std::string)>& fout, bool& goed) {
+  for (int t = 0; t < AANTAL_TIJDEN; ++t) {
+    if (t == tijd::zonsopgang) continue;
+    const auto i = static_cast<size_t>(t);
+    const int begin = dag.minuten[i];
+    std::optional<int> iqamah;
+    const int kolom = indeling[static_cast<size_t>(kolom::van_iqamah(t))];
+    const std::string_view veld = kolom >= 0 ? r.veld(static_cast<size_t>(kolom)) : std::string_view();
+    if (!veld.empty()) {
+      if (const auto na = lees_relatief(veld)) {
+        iqamah = begin + *na;
+      } else if (const auto m = lees_tijd(veld)) {
+        iqamah = *m;
+      } else {
+        fout(std::string("onbekende iqamah-tijd voor ") + TIJD_SLEUTELS[i] + ": \"" + kort(veld) + "\"");
+        goed = false;
+        continue;
+      }
+    } else if (regels[i].soort == IqamahRegel::relatief) {
+      iqamah = begin + regels[i].minuten;
+    } else if (regels[i].soort == IqamahRegel::vast) {
+      iqamah = regels[i].minuten;
+    }
+    if (!iqamah || begin < 0) continue;
+    if (t == tijd::isha && *iqamah < begin && begin - *iqamah > 12 * 60) *iqamah += 24 * 60;
+    if (*iqamah < begin) {
+      fout(std::string("iqamah van ") + TIJD_SLEUTELS[i] + " " + tijd_tekst(*iqamah) + " ligt voor het begin " +
+           tijd_tekst(begin));
+      goed = false;
+      continue;
+    }
+    dag.iqamah[i] = static_cast<std::int16_t>(*iqamah);
+  }
+}
+
+void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuzes, const IqamahRegels& regels,
+                std::uint32_t bestand, std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
+  std::string_view kop = kopregel(inhoud);
   if (kop.empty()) {
     problemen.push_back({pad, 0, "geen kopregel met kolomnamen"});
     return;
@@ -156,9 +244,9 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
     auto fout = [&](std::string reden) { problemen.push_back({pad, r.regel, std::move(reden)}); };
     bool goed = true;
     GelezenDag g{{}, bestand, r.regel};
-    std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[DATUM]));
+    std::string_view datum_veld = r.veld(static_cast<size_t>(indeling[kolom::DATUM]));
     Datum datum{};
-    switch (lees_datum(datum_veld, datum)) {
+    switch (lees_datum(datum_veld, datum, TABEL_DATUM)) {
       case DatumFout::geen:
         g.dag.dag = static_cast<std::int32_t>(std::chrono::sys_days(datum).time_since_epoch().count());
         break;
@@ -172,12 +260,12 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
         break;
     }
     for (int t = 0; t < AANTAL_TIJDEN; ++t) {
-      int kolom = indeling[static_cast<size_t>(t + 1)];
+      int kolom = indeling[static_cast<size_t>(kolom::van_tijd(t))];
       g.dag.minuten[static_cast<size_t>(t)] = -1;
       if (kolom < 0) continue;
       std::string_view veld = r.veld(static_cast<size_t>(kolom));
       if (veld.empty()) {
-        if (t == ZONSOPGANG) continue;
+        if (t == tijd::zonsopgang) continue;
         fout(std::string("geen tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)]);
         goed = false;
         continue;
@@ -196,6 +284,8 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
       fout(std::move(reden));
       return;
     }
+    lees_iqamah_velden(r, indeling, regels, g.dag, fout, goed);
+    if (!goed) return;
     rijen.push_back(g);
   });
   if (!gelukt) problemen.push_back({pad, 0, "niet te lezen: te weinig geheugen"});
@@ -216,21 +306,21 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   auto data = std::make_shared<Moskee::Data>();
   data->slug = slug;
   Keuzes keuzes;
+  IqamahRegels regels{};
   std::string inhoud;
 
   fs::path json_pad = map / "moskee.json";
   if (std::string reden = lees_bestand(json_pad, basis_echt, inhoud); !reden.empty()) {
     problemen.push_back({json_pad, 0, std::move(reden)});
   } else {
-    lees_details(json_pad, inhoud, *data, keuzes, problemen);
+    lees_details(json_pad, inhoud, *data, keuzes, regels, problemen);
   }
 
   std::vector<fs::path> tabellen;
-  std::error_code ec;
-  for (fs::directory_iterator it(map, ec), eind; !ec && it != eind; it.increment(ec))
-    if (is_csv(it->path().filename().string())) tabellen.push_back(it->path());
-  if (ec) problemen.push_back({map, 0, "map niet te lezen"});
-  std::sort(tabellen.begin(), tabellen.end());
+  std::vector<std::string> namen;
+  if (!namen_in(map, namen)) problemen.push_back({map, 0, "map niet te lezen"});
+  for (const auto& naam : namen)
+    if (is_csv(naam)) tabellen.push_back(map / naam);
 
   std::vector<GelezenDag> rijen;
   const size_t voor_tabellen = problemen.size();
@@ -239,7 +329,7 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
       problemen.push_back({tabellen[i], 0, std::move(reden)});
       continue;
     }
-    lees_tabel(tabellen[i], inhoud, keuzes, i, rijen, problemen);
+    lees_tabel(tabellen[i], inhoud, keuzes, regels, i, rijen, problemen);
   }
 
   // A date given twice must have the same times.
@@ -250,7 +340,7 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
     if (!data->dagen.empty() && data->dagen.back().dag == rijen[i].dag.dag) {
       size_t eerste = i;
       while (eerste > 0 && rijen[eerste - 1].dag.dag == rijen[i].dag.dag) --eerste;
-      if (rijen[eerste].dag.minuten != rijen[i].dag.minuten) {
+      if (rijen[eerste].dag.minuten != rijen[i].dag.minuten || rijen[eerste].dag.iqamah != rijen[i].dag.iqamah) {
         const GelezenDag& e = rijen[eerste];
         std::string waar = e.bestand == rijen[i].bestand
                                ? "op regel " + std::to_string(e.regel)
@@ -262,6 +352,8 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
       continue;
     }
     data->dagen.push_back(rijen[i].dag);
+    for (const auto m : rijen[i].dag.iqamah)
+      if (m >= 0) data->iqamah = true;
   }
   data->dagen.shrink_to_fit();
   if (problemen.size() == voor_tabellen && data->dagen.empty())

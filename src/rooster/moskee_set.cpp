@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names in a folder, ordered (hidden ones left out); false when it cannot be read.
-bool namen_in(const fs::path& map, std::vector<std::string>& namen) {
-  std::error_code ec;
-  for (fs::directory_iterator it(map, ec), eind; !ec && it != eind; it.increment(ec)) {
-    std::string naam = it->path().filename().string();
-    if (!naam.empty() && naam[0] != '.') namen.push_back(std::move(naam));
-  }
-  std::sort(namen.begin(), namen.end());
-  return !ec;
-}
-
 std::string map_reden(const std::error_code& ec) {
   if (ec.value() == ELOOP) return "symbolische link in een lus";
   if (ec.value() == EACCES || ec.value() == EPERM) return "niet te lezen: geen toegang";
@@ -236,25 +225,32 @@ struct OpenMap {
   OpenMap& operator=(const OpenMap&) = delete;
 };
 
-// The names in an open folder, ordered, hidden ones left out.
-std::vector<std::string> namen_at(int fd) {
-  std::vector<std::string> namen;
-  int kopie = ::dup(fd);
-  if (kopie < 0) return namen;
+}  // namespace
+
+bool namen_in(int fd, std::vector<std::string>& namen) {
+  const int kopie = ::dup(fd);
+  if (kopie < 0) return false;
   DIR* dir = ::fdopendir(kopie);
   if (!dir) {
     ::close(kopie);
-    return namen;
+    return false;
   }
   ::rewinddir(dir);
-  while (const dirent* e = ::readdir(dir))
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
     if (e->d_name[0] != '.') namen.emplace_back(e->d_name);
+    errno = 0;
+  }
+  const bool gelukt = errno == 0;
   ::closedir(dir);
   std::sort(namen.begin(), namen.end());
-  return namen;
+  return gelukt;
 }
 
-}  // namespace
+bool namen_in(const fs::path& map, std::vector<std::string>& namen) {
+  OpenMap m(::open(map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return m.fd >= 0 && namen_in(m.fd, namen);
+}
 
 // Plain system calls relative to open folders: this runs before every search.
 std::uint64_t stempel(const std::vector<fs::path>& mappen) {
@@ -265,13 +261,17 @@ std::uint64_t stempel(const std::vector<fs::path>& mappen) {
     s.voeg_stat(AT_FDCWD, basis.c_str(), st);
     OpenMap b(::open(basis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (b.fd < 0) continue;
-    for (const auto& naam : namen_at(b.fd)) {
+    std::vector<std::string> namen;
+    namen_in(b.fd, namen);  // what could be read counts
+    for (const auto& naam : namen) {
       s.voeg(naam);
       s.voeg_stat(b.fd, naam.c_str(), st);
       if (!S_ISDIR(st.st_mode)) continue;
       OpenMap m(::openat(b.fd, naam.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       if (m.fd < 0) continue;
-      for (const auto& bestand : namen_at(m.fd)) {
+      std::vector<std::string> bestanden;
+      namen_in(m.fd, bestanden);
+      for (const auto& bestand : bestanden) {
         s.voeg(bestand);
         s.voeg_stat(m.fd, bestand.c_str(), st);
       }

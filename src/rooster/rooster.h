@@ -3,6 +3,8 @@
 // (the details, as the service gives them) and one or more CSV timetables as a
 // volunteer exports them from a spreadsheet. Read into an immutable set that
 // any number of threads may use at once. No Qt.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,6 +47,20 @@ class Moskee {
   // The row of that date as a day schedule (fajr, sunrise when given, dhuhr,
   // asr, maghrib, isha; each "HH:MM"); empty for a date without a row.
   Tijden dag(const Datum& d) const;
+  // The row of that date with the congregation times: minutes since that
+  // day's midnight in the order of VOLGORDE, -1 where none (sunrise may be
+  // missing; a congregation may lie past midnight: 1440 and more). Nothing
+  // for a date without a row.
+  struct Rij {
+    Datum datum;
+    std::array<int, 6> begin;
+    std::array<int, 6> iqamah;
+  };
+  std::optional<Rij> rij(const Datum& d) const;
+  // Whether any day has a congregation time.
+  bool heeft_iqamah() const;
+  // Whether both are the same reading of a mosque (a reload makes a new one).
+  bool zelfde_lezing(const Moskee& ander) const { return data_ == ander.data_; }
   // First and last date covered; nothing when the tables hold no rows.
   std::optional<Datum> eerste() const;
   std::optional<Datum> laatste() const;
@@ -86,24 +102,43 @@ std::uint64_t stempel(const std::vector<std::filesystem::path>& mappen);
 std::vector<std::filesystem::path> moskee_mappen(const char* xdg_data_home, const char* xdg_data_dirs,
                                                  const char* home);
 
-// The mosques of some folders, read at the first call of `set` and read again
-// whenever the folders' stamp changed since (a mosque that broke keeps its
-// last good version). Any thread may call it.
+// The mosques of some folders, kept read: one immutable snapshot that any
+// thread may take at any time, replaced as a whole by each new reading (a
+// mosque that broke keeps its last good version). The one way both programs
+// keep their mosques; they differ only in who reads and when:
+//  - the widget reads on the thread that asks: set() reads first when the
+//    folders' stamp changed since the last reading, or at the first call;
+//  - the service reads on a thread of its own (dienst/moskee_bron.h): herlaad()
+//    when asked or when veranderd(), and its answering threads take huidig().
+// One reading at a time; any thread may call any member.
 class MoskeeVoorraad {
  public:
   explicit MoskeeVoorraad(std::vector<std::filesystem::path> mappen);
-  std::shared_ptr<const MoskeeSet> set();
   const std::vector<std::filesystem::path>& mappen() const { return mappen_; }
 
+  // The set of the last reading; an empty set before the first. Never null.
+  std::shared_ptr<const MoskeeSet> huidig() const { return set_.load(); }
+  // Reads the folders now, publishes the set and gives it. Throws only what
+  // the reader cannot help (no memory); the previous set then stays.
+  std::shared_ptr<const MoskeeSet> herlaad();
+  // Whether the folders' stamp differs from the last reading's (or there was none).
+  bool veranderd() const;
+  // The widget's way: reads first when veranderd(), then gives the set.
+  std::shared_ptr<const MoskeeSet> set();
+
  private:
+  std::shared_ptr<const MoskeeSet> lees();  // with lees_mutex_ held
+
   const std::vector<std::filesystem::path> mappen_;
-  std::mutex mutex_;
-  std::uint64_t stempel_ = 0;
-  std::shared_ptr<const MoskeeSet> set_;
+  std::mutex lees_mutex_;
+  std::atomic<std::shared_ptr<const MoskeeSet>> set_;
+  std::atomic<std::uint64_t> stempel_{0};
+  std::atomic<bool> gelezen_{false};
 };
 
 // The check listing: one line per mosque (slug, name, city, first and last
-// date, Friday time) and one per problem "pad:regel: reden".
+// date, Friday time, whether it has congregation times) and one per problem
+// "pad:regel: reden".
 std::string controle_tekst(const MoskeeSet& set);
 
 }  // namespace tervalo

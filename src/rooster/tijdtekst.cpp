@@ -27,29 +27,6 @@ std::string_view bijgesneden(std::string_view t) {
   return t;
 }
 
-DatumFout lees_datum(std::string_view tekst, Datum& datum) {
-  std::string_view t = bijgesneden(tekst);
-  int j = 0, m = 0, d = 0;
-  size_t p = 0;
-  if (t.size() == 10 && t[4] == '-') {
-    if (!getal(t, p, 4, 4, j) || t[p++] != '-' || !getal(t, p, 2, 2, m) || t[p++] != '-' ||
-        !getal(t, p, 2, 2, d) || p != t.size())
-      return DatumFout::onbekende_vorm;
-  } else {
-    if (!getal(t, p, 1, 2, d) || p >= t.size()) return DatumFout::onbekende_vorm;
-    char scheiding = t[p++];
-    if (scheiding != '-' && scheiding != '/') return DatumFout::onbekende_vorm;
-    if (!getal(t, p, 1, 2, m) || p >= t.size() || t[p++] != scheiding || !getal(t, p, 4, 4, j) ||
-        p != t.size())
-      return DatumFout::onbekende_vorm;
-  }
-  Datum uit{std::chrono::year{j}, std::chrono::month{static_cast<unsigned>(m)},
-            std::chrono::day{static_cast<unsigned>(d)}};
-  if (!uit.ok()) return DatumFout::bestaat_niet;
-  datum = uit;
-  return DatumFout::geen;
-}
-
 std::optional<int> lees_tijd(std::string_view tekst) {
   std::string_view t = bijgesneden(tekst);
   // The common form first: HH:MM.

@@ -8,11 +8,9 @@
 
 namespace tervalo {
 
-enum class DatumFout { geen, onbekende_vorm, bestaat_niet };
-
-// "YYYY-MM-DD", "D-M-YYYY"/"DD-MM-YYYY" or "D/M/YYYY"/"DD/MM/YYYY" (day first);
-// spaces around are ignored.
-DatumFout lees_datum(std::string_view tekst, Datum& datum);
+// A timetable's dates (lees_datum): "YYYY-MM-DD", "D-M-YYYY"/"DD-MM-YYYY" or
+// "D/M/YYYY"/"DD/MM/YYYY" (day first); spaces around are ignored.
+inline constexpr DatumVorm TABEL_DATUM{.spaties_rond = true, .dag_eerst = true};
 
 // "H:MM", "HH:MM", "HH:MM:SS" (24-hour, seconds dropped) or any of these with
 // "am"/"pm" (any case, a space before it or not; the hour then 1 to 12): minutes

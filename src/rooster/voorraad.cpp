@@ -25,17 +25,30 @@ std::vector<fs::path> moskee_mappen(const char* xdg_data_home, const char* xdg_d
   return uit;
 }
 
-MoskeeVoorraad::MoskeeVoorraad(std::vector<fs::path> mappen) : mappen_(std::move(mappen)) {}
+MoskeeVoorraad::MoskeeVoorraad(std::vector<fs::path> mappen)
+    : mappen_(std::move(mappen)), set_(std::make_shared<const MoskeeSet>()) {}
+
+std::shared_ptr<const MoskeeSet> MoskeeVoorraad::lees() {
+  // The stamp before the read: a change during it is seen at the next check.
+  const std::uint64_t nu = stempel(mappen_);
+  const auto vorige = set_.load();
+  auto nieuw = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, vorige.get()));
+  set_.store(nieuw);
+  stempel_ = nu;
+  gelezen_ = true;
+  return nieuw;
+}
+
+std::shared_ptr<const MoskeeSet> MoskeeVoorraad::herlaad() {
+  std::lock_guard<std::mutex> een(lees_mutex_);
+  return lees();
+}
+
+bool MoskeeVoorraad::veranderd() const { return !gelezen_ || stempel(mappen_) != stempel_; }
 
 std::shared_ptr<const MoskeeSet> MoskeeVoorraad::set() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  // The stamp before the read: a change during it is seen at the next call.
-  std::uint64_t nu = stempel(mappen_);
-  if (!set_ || nu != stempel_) {
-    set_ = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, set_.get()));
-    stempel_ = nu;
-  }
-  return set_;
+  std::lock_guard<std::mutex> een(lees_mutex_);
+  return veranderd() ? lees() : set_.load();
 }
 
 }  // namespace tervalo

@@ -85,7 +85,8 @@ TEST_F(Eindpunten, ScheduleInThePlacesOwnZone) {
         std::snprintf(doel, sizeof doel, "/api/v1/salaat?source=%s&lat=%.4f&lng=%.4f&date=%s",
                       bron_naam, g.lat, g.lng, datum);
         const Json d = dag(doel);
-        const Datum dt = *lees_datum(datum);
+        Datum dt{};
+        ASSERT_EQ(lees_datum(datum, dt), DatumFout::geen);
         Tijden verwacht;
         {
           MetTijdzone tz(g.zone);
@@ -224,7 +225,7 @@ TEST_F(Eindpunten, BadInput) {
       {"GET", "/api/v1/masaajid/bestaat-niet", 404, "onbekende moskee"},
       {"GET", "/api/v1/masaajid", 400, "parameter 'q' ontbreekt"},
       {"GET", "/api/v1/salaat/", 404, "onbekend pad"},
-      {"GET", "/", 404, "onbekend pad"},
+      {"GET", "/index.html", 404, "onbekend pad"},  // "/" itself is the mosques page
       {"GET", "/metrics", 404, "onbekend pad"},  // no metrics in this set-up
       {"GET", "*", 400, "ongeldige URL"},
       {"GET", "http://elders/api/v1/salaat", 400, "ongeldige URL"},

@@ -195,6 +195,36 @@ TEST_F(Verbindingen, PipelinedRequestsAreAllAnswered) {
   EXPECT_TRUE(k.gesloten());
 }
 
+// A rejected request counts in the latency histogram with the time it took
+// from its first byte: a header that grows past its limit over 300 ms is no
+// request of 0 s. (Both kinds of rejection: too large, and bad syntax.)
+TEST_F(Verbindingen, RejectedRequestsCountTheirRealDuration) {
+  start(Grenzen{});
+  std::string lange_kop;
+  for (int i = 0; i < 200; ++i) lange_kop += "X-Kop-" + std::to_string(i) + ": " + std::string(40, 'k') + "\r\n";
+  const std::vector<std::pair<std::string, std::string>> gevallen = {
+      {lange_kop + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"Ho st: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+  };
+  for (const auto& [rest, status] : gevallen) {
+    Klant k(poort());
+    ASSERT_TRUE(k.verbonden());
+    k.stuur("GET / HTTP/1.1\r\nHost: x\r\n");
+    std::this_thread::sleep_for(milliseconds(300));
+    k.stuur(rest);
+    EXPECT_EQ(status_regel(k.lees_tot("}")), status);
+  }
+  const std::string t = meting.prometheus_tekst(nullptr);
+  auto waarde = [&](const std::string& reeks) {
+    const auto p = t.find(reeks + " ");
+    EXPECT_NE(p, std::string::npos) << reeks;
+    return p == std::string::npos ? -1.0 : std::stod(t.substr(p + reeks.size() + 1));
+  };
+  EXPECT_EQ(waarde("tervalo_request_duration_seconds_count"), 2);
+  EXPECT_EQ(waarde("tervalo_request_duration_seconds_bucket{le=\"0.1\"}"), 0);
+  EXPECT_GE(waarde("tervalo_request_duration_seconds_sum"), 0.6);
+}
+
 // One byte every 100 ms: the header is not complete within the limit after
 // its first byte, so the connection is closed; a client arriving meanwhile
 // is answered at once. An idle keep-alive connection is closed after its limit.

@@ -18,6 +18,7 @@
 #include "kern/klok.h"
 #include "klok_hulp.h"
 #include "kern/berekening.h"
+#include "kern/bronnen.h"
 #include "kern/gebeden.h"
 
 using namespace tervalo;
@@ -131,6 +132,24 @@ TEST(TijdberekeningBron, SourcesThatCannotBeComputedHereGiveNothing) {
       Json("zarvo"),
   };
   for (const Json& g : gevallen) EXPECT_FALSE(bron_parameters(g).has_value()) << g.dump();
+}
+
+// The service's way in: the source's id and the request's angles give what
+// the same values in settings give; the angles reach only the source that
+// takes them.
+TEST(TijdberekeningBron, IdAndAnglesGiveWhatTheSettingsGive) {
+  for (const Bron& b : BRONNEN) {
+    const auto uit = bron_parameters(b.id, 16.5, 14);
+    const auto via = bron_parameters(Json{{"methode", std::string(b.id)}, {"fajr_angle", 16.5}, {"isha_angle", 14}});
+    ASSERT_EQ(uit.has_value(), b.berekend) << b.id;
+    ASSERT_EQ(via.has_value(), b.berekend) << b.id;
+    if (!uit) continue;
+    EXPECT_EQ(uit->fajr_hoek, via->fajr_hoek) << b.id;
+    EXPECT_EQ(uit->isha_hoek, via->isha_hoek) << b.id;
+    EXPECT_EQ(uit->fajr_hoek, b.hoeken ? 16.5 : b.fajr_hoek) << b.id;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(uit->correctie[i], via->correctie[i]) << b.id;
+  }
+  EXPECT_FALSE(bron_parameters("Custom", 16.5, 14).has_value());
 }
 
 TEST(TijdberekeningBron, CustomAnglesMissingNullOrTextAreRead) {

@@ -13,7 +13,10 @@
 #include <chrono>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -578,3 +581,96 @@ TEST(TypedReaders, MissingKeysAndRecordsThatAreNoObject) {
 }
 
 }  // namespace
+
+// ---- the settings of a system-wide install ($XDG_CONFIG_HOME/tervalo) --------------
+
+TEST(XdgInstellingen, FolderFollowsTheXdgRules) {
+  struct Geval {
+    const char* xdg;
+    const char* home;
+    const char* verwacht;
+  };
+  const Geval gevallen[] = {
+      {"/x/cfg", "/home/a", "/x/cfg/tervalo"},
+      {nullptr, "/home/a", "/home/a/.config/tervalo"},
+      {"", "/home/a", "/home/a/.config/tervalo"},         // set but empty: unset
+      {"cfg", "/home/a", "/home/a/.config/tervalo"},      // relative: ignored
+      {"/x/met spatie", nullptr, "/x/met spatie/tervalo"},
+      {nullptr, "relatief", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& g : gevallen)
+    EXPECT_EQ(xdg_instellingen_map(g.xdg, g.home), std::filesystem::path(g.verwacht))
+        << (g.xdg ? g.xdg : "(unset)") << " / " << (g.home ? g.home : "(unset)");
+}
+
+// The program, in the XDG place, with XDG_CONFIG_HOME and HOME pointed into a
+// temporary folder; everything is put back afterwards.
+class XdgPlek : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bewaard_ = cfg_kopie();
+    for (const char* naam : {"XDG_CONFIG_HOME", "HOME"}) {
+      const char* w = std::getenv(naam);
+      omgeving_.emplace_back(naam, w ? std::optional<std::string>(w) : std::nullopt);
+    }
+    zet_base_dir({});
+    zet_instellingen_plek(InstellingenPlek::xdg);
+  }
+  void TearDown() override {
+    zet_instellingen_plek(InstellingenPlek::programma_map);
+    for (const auto& [naam, w] : omgeving_) {
+      if (w) ::setenv(naam.c_str(), w->c_str(), 1);
+      else ::unsetenv(naam.c_str());
+    }
+    cfg_bewerk([&](Json& c) { c = bewaard_; });
+  }
+  static mode_t modus(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+  }
+
+  testhulp::TempDir dir_;
+  Json bewaard_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> omgeving_;
+};
+
+TEST_F(XdgPlek, FirstSaveMakesTheMissingFoldersForTheUserAlone) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", (dir_ / "thuis").c_str(), 1);
+  std::filesystem::create_directory(dir_ / "thuis");
+  const auto map = dir_ / "thuis" / ".config" / "tervalo";
+  EXPECT_EQ(BASE_DIR(), map);
+  EXPECT_EQ(CONFIG_FILE(), map / "config.json");
+
+  laad_config();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "thuis" / ".config"));  // loading makes nothing
+  wijzig_instellingen([](Wijziging& w) { w.zet(instelling::STAD, "Breda"); });
+  EXPECT_EQ(testhulp::lees(map / "config.json"), met("\"stad\": \"Tilburg\"", "\"stad\": \"Breda\""));
+  EXPECT_EQ(modus(dir_ / "thuis" / ".config"), 0700u);
+  EXPECT_EQ(modus(map), 0700u);
+  EXPECT_EQ(testhulp::namen(map), std::vector<std::string>{"config.json"});
+
+  // XDG_CONFIG_HOME wins; an existing folder keeps its mode.
+  std::filesystem::create_directory(dir_ / "cfg");
+  ::chmod((dir_ / "cfg").c_str(), 0755);
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  sla_config_op();
+  EXPECT_EQ(modus(dir_ / "cfg"), 0755u);
+  EXPECT_EQ(modus(dir_ / "cfg" / "tervalo"), 0700u);
+  EXPECT_EQ(testhulp::lees(dir_ / "cfg" / "tervalo" / "config.json"), testhulp::lees(map / "config.json"));
+
+  // Read back from there, as the next start does.
+  cfg_bewerk([](Json& c) { c = Json::object(); });
+  laad_config();
+  EXPECT_EQ(cfg_kopie()["stad"], "Breda");
+}
+
+TEST_F(XdgPlek, AFolderThatCannotBeMadeIsReportedByTheSave) {
+  testhulp::schrijf(dir_ / "bestand", "oud");
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "bestand").c_str(), 1);
+  laad_config();
+  EXPECT_THROW(sla_config_op(), std::runtime_error);
+  EXPECT_EQ(testhulp::lees(dir_ / "bestand"), "oud");
+}

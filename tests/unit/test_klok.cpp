@@ -146,3 +146,47 @@ TEST(SecondenTussen, TheRepeatedHourCountsFromThePresentsOwnOffset) {
                    2 * 3600.0 + 40 * 60.0);
   zet_klok({});
 }
+
+// The one reader of dates, under each caller's form: the service (strict),
+// a timetable (spaces around, day first), the command line (year 1 on).
+TEST(LeesDatum, EachFormAcceptsWhatItSays) {
+  constexpr DatumVorm STRIKT{};
+  constexpr DatumVorm TABEL{.spaties_rond = true, .dag_eerst = true};
+  constexpr DatumVorm JAAR_EEN{.kleinste_jaar = 1};
+  constexpr auto G = DatumFout::geen, V = DatumFout::onbekende_vorm, B = DatumFout::bestaat_niet;
+  struct Geval {
+    const char* tekst;
+    DatumFout strikt, tabel, jaar_een;
+    Datum verwacht;
+  };
+  const Datum dag{year{2026}, January, day{5}};
+  const Geval gevallen[] = {
+      {"2026-01-05", G, G, G, dag},
+      {" 2026-01-05", V, G, V, dag},
+      {"2026-01-05\t", V, G, V, dag},
+      {"5-1-2026", V, G, V, dag},
+      {"05/01/2026", V, G, V, dag},
+      {"5-1/2026", V, V, V, {}},
+      {"2026/01/05", V, V, V, {}},
+      {"2026-1-5", V, V, V, {}},
+      {"2026-01-5x", V, V, V, {}},
+      {"+026-01-05", V, V, V, {}},
+      {"", V, V, V, {}},
+      {"2026-02-30", B, B, B, {}},
+      {"31-02-2026", V, B, V, {}},
+      {"2026-13-01", B, B, B, {}},
+      {"0000-01-01", G, G, B, Datum{year{0}, January, day{1}}},
+      {"9999-12-31", G, G, G, Datum{year{9999}, December, day{31}}},
+  };
+  for (const auto& g : gevallen) {
+    const std::pair<DatumVorm, DatumFout> vormen[] = {{STRIKT, g.strikt}, {TABEL, g.tabel}, {JAAR_EEN, g.jaar_een}};
+    int i = 0;
+    for (const auto& [vorm, fout] : vormen) {
+      Datum d{};
+      EXPECT_EQ(lees_datum(g.tekst, d, vorm), fout) << '"' << g.tekst << "\" form " << i;
+      if (fout == G) EXPECT_EQ(d, g.verwacht) << g.tekst;
+      else EXPECT_EQ(d, Datum{}) << "untouched on failure: " << g.tekst;
+      ++i;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 
@@ -59,15 +60,15 @@ TEST(Rooster, DatesAndTimesAsTimetablesWriteThem) {
   };
   for (const auto& [tekst, verwacht] : datums) {
     Datum d{};
-    auto fout = tervalo::lees_datum(tekst, d);
+    auto fout = tervalo::lees_datum(tekst, d, tervalo::TABEL_DATUM);
     EXPECT_EQ(fout == DatumFout::geen, verwacht.has_value()) << tekst;
     if (verwacht) {
       EXPECT_EQ(d, *verwacht) << tekst;
     }
   }
   Datum d{};
-  EXPECT_EQ(tervalo::lees_datum("31-02-2026", d), DatumFout::bestaat_niet);
-  EXPECT_EQ(tervalo::lees_datum("2026-13-01", d), DatumFout::bestaat_niet);
+  EXPECT_EQ(tervalo::lees_datum("31-02-2026", d, tervalo::TABEL_DATUM), DatumFout::bestaat_niet);
+  EXPECT_EQ(tervalo::lees_datum("2026-13-01", d, tervalo::TABEL_DATUM), DatumFout::bestaat_niet);
 
   const std::pair<const char*, int> tijden[] = {
       {"5:52", 352},      {"05:52", 352},    {"17:05:59", 1025}, {"5:52 am", 352}, {"5:52AM", 352},
@@ -363,15 +364,94 @@ TEST(Rooster, CheckListing) {
          R"({"name": "Al-Amal\u001b[2J", "city": "Tilburg", "jumua": "13:30"})");
   moskee(dir.pad(), "b", {{"a.csv", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n"}}, R"({"name": "B"})");
   moskee(dir.pad(), "c", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}});
+  moskee(dir.pad(), "d", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}},
+         R"({"name": "D", "iqamah": {"isha": "+10"}})");
   auto tekst = tervalo::controle_tekst(lees_moskeeen({dir.pad()}));
-  EXPECT_EQ(tekst, "al-amal: Al-Amal?[2J, Tilburg, 2026-01-05 t/m 2026-03-01, vrijdaggebed 13:30\n"
-                   "b: B, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed\n"
-                   "c: Moskee Test, Tilburg, 2026-01-05 t/m 2026-01-05, vrijdaggebed 13:30\n");
+  EXPECT_EQ(tekst, "al-amal: Al-Amal?[2J, Tilburg, 2026-01-05 t/m 2026-03-01, vrijdaggebed 13:30, geen iqamah-tijden\n"
+                   "b: B, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed, geen iqamah-tijden\n"
+                   "c: Moskee Test, Tilburg, 2026-01-05 t/m 2026-01-05, vrijdaggebed 13:30, geen iqamah-tijden\n"
+                   "d: D, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed, iqamah-tijden\n");
   TempDir leeg;
   EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})), "Geen moskeeën gevonden.\n");
   moskee(leeg.pad(), "x", {{"a.csv", KOP + "2026-01-05,6:45,08:40,12:40,14:20,16:45,18:30\n"}}, "[]");
   EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})),
             "Geen moskeeën gevonden.\n" + leeg.pad().string() + "/x/moskee.json: geen JSON-object\n");
+}
+
+// Congregation times: the table's columns in their spellings, "+N" in a
+// column, moskee.json's relative and fixed forms (a column's value first),
+// Isha's past midnight; each problem as path:line: reason.
+TEST(Rooster, CongregationTimes) {
+  using Iq = std::array<int, 6>;
+  constexpr int _ = -1;
+  struct Geval {
+    const char* naam;
+    std::string csv;
+    std::string json;
+    Iq iqamah;                        // of 2026-01-05
+    std::vector<std::string> fouten;  // when not empty: the mosque is left out
+  };
+  const std::string basis = R"({"name": "M")";
+  const Geval gevallen[] = {
+      {"none", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n", basis + "}", {_, _, _, _, _, _}, {}},
+      {"columns in several spellings",
+       "Date,Fajr Begins,Fajr Jama'at,Sunrise,Zuhr,Zuhr Jamaat,Asr,Asr Cemaat,Maghrib,Maghrib Jamah,Isha,Isha Iqama\n"
+       "2026-01-05,06:45,07:15,08:40,12:40,13:15,14:20,14:45,16:45,16:50,18:30,19:30\n",
+       basis + "}", {435, _, 795, 885, 1010, 1170}, {}},
+      {"+N in a column, empty cells",
+       "datum;fajr;sunrise;dhuhr;asr;maghrib;isha;maghrib iqamah;isha iqamah\n05-01-2026;06:45;08:40;12:40;14:20;16:45;18:30;+5;\n",
+       basis + "}", {_, _, _, _, 1010, _}, {}},
+      {"relative and fixed in moskee.json",
+       KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "iqamah": {"fajr": "+20", "Zuhr": "13:45", "isha": "+0"}})", {425, _, 825, _, _, 1110}, {}},
+      {"a column's value before moskee.json's rule",
+       "datum,fajr,fajr iqamah,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,07:00,08:40,12:40,14:20,16:45,18:30\n"
+       "2026-01-06,06:45,,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "iqamah": {"fajr": "+30"}})", {420, _, _, _, _, _}, {}},
+      {"Isha's congregation past midnight",
+       "datum,fajr,dhuhr,asr,maghrib,isha,isha jamaat\n2026-01-05,03:05,13:45,18:05,22:05,23:50,00:05\n",
+       basis + "}", {_, _, _, _, _, 1445}, {}},
+      {"before its start",
+       "datum,fajr,fajr iqamah,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,06:40,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", {}, {"m/a.csv:2: iqamah van fajr 06:40 ligt voor het begin 06:45"}},
+      {"a fixed time before the day's start",
+       KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n", basis + R"(, "iqamah": {"dhuhr": "12:30"}})",
+       {}, {"m/a.csv:2: iqamah van dhuhr 12:30 ligt voor het begin 12:40"}},
+      {"no time in a column",
+       "datum,fajr,fajr iqamah,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,na zonsopgang,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", {}, {"m/a.csv:2: onbekende iqamah-tijd voor fajr: \"na zonsopgang\""}},
+      {"bad members of \"iqamah\"",
+       KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "iqamah": {"sunrise": "+5", "fajr": "+181", "asr": 20, "isha": "7:30"}})",
+       {}, {"m/moskee.json: \"iqamah\": onbekend gebed \"sunrise\"",
+            "m/moskee.json: \"iqamah\": \"fajr\" is geen tijd HH:MM en geen +minuten (0 tot 180)",
+            "m/moskee.json: \"iqamah\": \"asr\" is geen tijd HH:MM en geen +minuten (0 tot 180)",
+            "m/moskee.json: \"iqamah\": \"isha\" is geen tijd HH:MM en geen +minuten (0 tot 180)"}},
+      {"\"iqamah\" not an object", KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "iqamah": ["+5"]})", {}, {"m/moskee.json: \"iqamah\" is geen object"}},
+      {"two congregation columns for one prayer: none, unless chosen",
+       "datum,fajr,sunrise,dhuhr,asr,asr jamaat 1,asr jamaat 2,maghrib,isha\n2026-01-05,06:45,08:40,12:40,14:20,14:30,15:30,16:45,18:30\n",
+       basis + "}", {_, _, _, _, _, _}, {}},
+      {"chosen in \"kolommen\"",
+       "datum,fajr,sunrise,dhuhr,asr,asr jamaat 1,asr jamaat 2,maghrib,isha\n2026-01-05,06:45,08:40,12:40,14:20,14:30,15:30,16:45,18:30\n",
+       basis + R"(, "kolommen": {"asr iqamah": "Asr Jamaat 2"}})", {_, _, _, 930, _, _}, {}},
+  };
+  for (const auto& g : gevallen) {
+    TempDir dir;
+    moskee(dir.pad(), "m", {{"a.csv", g.csv}}, g.json.c_str());
+    auto set = lees_moskeeen({dir.pad()});
+    EXPECT_EQ(teksten(set, dir.pad()), g.fouten) << g.naam;
+    if (!g.fouten.empty()) {
+      EXPECT_TRUE(set.moskeeen.empty()) << g.naam;
+      continue;
+    }
+    ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
+    const auto rij = set.moskeeen[0].rij(DAG);
+    ASSERT_TRUE(rij.has_value()) << g.naam;
+    EXPECT_EQ(rij->iqamah, g.iqamah) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].heeft_iqamah(), (g.iqamah != Iq{_, _, _, _, _, _})) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].dag(DAG).count("fajr"), 1u) << "the day's start times stay as they were: " << g.naam;
+  }
 }
 
 // Many folders are read on several threads: the result is that of one.

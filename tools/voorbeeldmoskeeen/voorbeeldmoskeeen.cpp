@@ -98,7 +98,7 @@ bool maak_tabel(const Voorbeeld& v, const tervalo::Datum& begin, std::string& cs
       csv += s;
       csv += t[sleutel];
       if (v.nederlands && sleutel == std::string_view("fajr")) {
-        // The congregation a quarter of an hour later; the reader ignores it.
+        // The congregation a quarter of an hour later: its iqamah.
         int m = *tervalo::lees_tijd(t[sleutel]) + 15;
         csv += s + tervalo::tijd_tekst(m % 1440);
       }
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   ::tzset();
   tervalo::Datum begin;
   if (argc == 3) {
-    if (tervalo::lees_datum(argv[2], begin) != tervalo::DatumFout::geen) {
+    if (tervalo::lees_datum(argv[2], begin, tervalo::TABEL_DATUM) != tervalo::DatumFout::geen) {
       std::cerr << "voorbeeldmoskeeen: onbekende datum: " << argv[2] << "\n";
       return 2;
     }

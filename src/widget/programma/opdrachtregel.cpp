@@ -108,16 +108,9 @@ int toon_moskeeen(std::ostream& uit) {
 }  // namespace
 
 std::optional<Datum> lees_datum(const char* tekst) {
-  if (tekst == nullptr || std::strlen(tekst) != 10 || tekst[4] != '-' || tekst[7] != '-')
+  Datum datum{};
+  if (tekst == nullptr || lees_datum(tekst, datum, {.kleinste_jaar = 1}) != DatumFout::geen)
     return std::nullopt;
-  const std::string_view s(tekst, 10);
-  const auto j = lees_cijfers(s.substr(0, 4));
-  const auto m = lees_cijfers(s.substr(5, 2));
-  const auto d = lees_cijfers(s.substr(8, 2));
-  if (!j || !m || !d) return std::nullopt;
-  const Datum datum{std::chrono::year{*j}, std::chrono::month{static_cast<unsigned>(*m)},
-                    std::chrono::day{static_cast<unsigned>(*d)}};
-  if (!datum.ok() || *j < 1) return std::nullopt;
   return datum;
 }
 

@@ -244,7 +244,10 @@ void schrijf_config(const fs::path& pad, const Json& c) {
   schrijf_atomair(pad, schrijf_json(c));
 }
 
-void sla_config_op() { schrijf_config(CONFIG_FILE(), cfg_kopie()); }
+void sla_config_op() {
+  maak_instellingen_map();
+  schrijf_config(CONFIG_FILE(), cfg_kopie());
+}
 
 void Wijziging::zet(const TekstInstelling& i, const std::string& waarde) { record_[i.key] = waarde; }
 
@@ -267,7 +270,10 @@ void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig) {
         Wijziging w(c);
         wijzig(w);
       },
-      [&pad](const Json& c) { schrijf_config(pad, c); });
+      [&pad](const Json& c) {
+        maak_instellingen_map();
+        schrijf_config(pad, c);
+      });
 }
 
 }  // namespace tervalo

@@ -1,6 +1,11 @@
 #include "toestand/state.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
@@ -13,6 +18,11 @@ namespace {
 
 std::mutex g_base_mutex;
 std::filesystem::path g_base_override;
+#ifdef TERVALO_INSTELLINGEN_XDG
+InstellingenPlek g_plek = InstellingenPlek::xdg;
+#else
+InstellingenPlek g_plek = InstellingenPlek::programma_map;
+#endif
 
 std::mutex g_cfg_mutex;
 Json g_cfg = Json::object();
@@ -50,11 +60,52 @@ std::filesystem::path programma_pad_van(const std::filesystem::path& link) {
 
 std::filesystem::path programma_pad() { return programma_pad_van("/proc/self/exe"); }
 
+std::filesystem::path xdg_instellingen_map(const char* xdg_config_home, const char* home) {
+  if (xdg_config_home != nullptr && std::filesystem::path(xdg_config_home).is_absolute())
+    return std::filesystem::path(xdg_config_home) / "tervalo";
+  if (home != nullptr && std::filesystem::path(home).is_absolute())
+    return std::filesystem::path(home) / ".config" / "tervalo";
+  return {};
+}
+
+namespace {
+// The XDG folder of this process's user: HOME, else the password database.
+std::filesystem::path eigen_xdg_map() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
+    const passwd* pw = ::getpwuid(::getuid());
+    home = pw != nullptr ? pw->pw_dir : nullptr;
+  }
+  auto map = xdg_instellingen_map(std::getenv("XDG_CONFIG_HOME"), home);
+  return map.empty() ? exe_dir() : map;
+}
+}  // namespace
+
 std::filesystem::path BASE_DIR() {
   std::lock_guard<std::mutex> hold(g_base_mutex);
   if (!g_base_override.empty()) return g_base_override;
+  if (g_plek == InstellingenPlek::xdg) return eigen_xdg_map();
   static const std::filesystem::path dir = exe_dir();
   return dir;
+}
+
+InstellingenPlek instellingen_plek() {
+  std::lock_guard<std::mutex> hold(g_base_mutex);
+  return g_plek;
+}
+
+void zet_instellingen_plek(InstellingenPlek plek) {
+  std::lock_guard<std::mutex> hold(g_base_mutex);
+  g_plek = plek;
+}
+
+void maak_instellingen_map() {
+  if (instellingen_plek() != InstellingenPlek::xdg) return;
+  std::filesystem::path deel;
+  for (const auto& stuk : BASE_DIR()) {
+    deel /= stuk;
+    if (::mkdir(deel.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
 }
 
 std::filesystem::path CONFIG_FILE() { return BASE_DIR() / "config.json"; }

@@ -34,11 +34,28 @@ std::filesystem::path programma_pad();
 // is the answer.
 std::filesystem::path programma_pad_van(const std::filesystem::path& link);
 
-// Directory of the running executable, and config.json inside it.
+// The settings folder, and config.json inside it. Beside the program (make run,
+// make install), or, in a build for a system-wide install, which cannot write
+// beside /usr/bin/tervalo-widget (CMake option TERVALO_PAKKET, which defines
+// TERVALO_INSTELLINGEN_XDG), in the user's XDG folder (xdg_instellingen_map).
 std::filesystem::path BASE_DIR();
 std::filesystem::path CONFIG_FILE();
-// Tests point the program directory elsewhere; an empty path restores the default.
+// Tests point the settings folder elsewhere; an empty path restores the default.
 void zet_base_dir(const std::filesystem::path& dir);
+
+enum class InstellingenPlek { programma_map, xdg };
+InstellingenPlek instellingen_plek();
+// Tests choose the place; the build's choice is the default.
+void zet_instellingen_plek(InstellingenPlek plek);
+// $XDG_CONFIG_HOME/tervalo when that is an absolute path (the XDG rule: a
+// relative one is ignored), else <home>/.config/tervalo; empty when home is not
+// absolute either. Null pointers stand for unset variables.
+std::filesystem::path xdg_instellingen_map(const char* xdg_config_home, const char* home);
+// Before a save: in the XDG place, makes the settings folder and any missing
+// parent, for the user alone (0700), as the XDG rules ask. Beside the program
+// nothing is made (a missing program directory stays an error). A folder that
+// cannot be made is left to the save to report.
+void maak_instellingen_map();
 
 // ---- cfg ----------------------------------------------------------------------
 // Copy of the whole record under one hold (any thread).

@@ -1,0 +1,17 @@
+#pragma once
+// The files the pages use (style, scripts, icon), compiled into the program:
+// the pages need nothing from elsewhere, not even from the data folder.
+#include <string_view>
+
+namespace tervalo::dienst {
+
+struct StatischBestand {
+  std::string_view naam;          // under /static/
+  std::string_view content_type;
+  std::string_view inhoud;
+};
+
+// The file of that name; null for any other.
+const StatischBestand* statisch_bestand(std::string_view naam);
+
+}  // namespace tervalo::dienst

@@ -1,0 +1,292 @@
+// The members' side of the service without a network: escaping of a mosque's
+// texts, the calendar text (folding, CRLF, escaping), the month as CSV read
+// back by the timetable reader, wall-clock moments across the summer-time
+// changes, and the pages' statuses, headers and ETag.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dienst/eindpunten.h"
+#include "dienst/ics.h"
+#include "dienst/moskee_bron.h"
+#include "dienst/paginas.h"
+#include "dienst/zone.h"
+#include "moskee_hulp.h"
+#include "tempdir.h"
+
+using namespace tervalo;
+using namespace tervalo::dienst;
+using namespace std::chrono;
+
+namespace {
+
+std::int64_t epoch(int j, unsigned m, unsigned d, int uur, int min) {
+  return (sys_days{year{j} / month{m} / day{d}}.time_since_epoch() / seconds{1}) + uur * 3600 + min * 60;
+}
+
+void schrijf(const std::filesystem::path& pad, const std::string& inhoud) {
+  std::filesystem::create_directories(pad.parent_path());
+  std::ofstream(pad, std::ios::binary) << inhoud;
+}
+
+std::string herhaal(const std::string& t, int n) {
+  std::string uit;
+  for (int i = 0; i < n; ++i) uit += t;
+  return uit;
+}
+
+std::string kop_van(const Antwoord& a, const std::string& naam) {
+  for (const auto& [k, v] : a.koppen)
+    if (k == naam) return v;
+  return {};
+}
+
+TEST(Html, EscapesEverySpecialCharacter) {
+  const std::pair<std::string, std::string> gevallen[] = {
+      {"Al-Noor", "Al-Noor"},
+      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {"\"'&", "&quot;&#39;&amp;"},
+      {"&amp;", "&amp;amp;"},
+      {"Moskee Çamlıca", "Moskee Çamlıca"},
+  };
+  for (const auto& [in, uit] : gevallen) EXPECT_EQ(html_tekst(in), uit) << in;
+}
+
+TEST(Ics, TextsAreEscapedAndLinesFoldedAt75Octets) {
+  EXPECT_EQ(ics_tekst("a,b;c\\d\ne\r\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
+  EXPECT_EQ(ics_regel("SUMMARY:kort"), "SUMMARY:kort\r\n");
+  // 75 octets stay on one line; 76 fold, the next line starting with a space.
+  EXPECT_EQ(ics_regel(std::string(75, 'a')), std::string(75, 'a') + "\r\n");
+  EXPECT_EQ(ics_regel(std::string(76, 'a')), std::string(75, 'a') + "\r\n a\r\n");
+  EXPECT_EQ(ics_regel(std::string(75 + 74 + 1, 'a')),
+            std::string(75, 'a') + "\r\n " + std::string(74, 'a') + "\r\n a\r\n");
+  // Never inside a UTF-8 character: "é" (2 octets) across octet 75 moves whole.
+  const std::string lang = std::string(74, 'a') + "é" + "b";
+  EXPECT_EQ(ics_regel(lang), std::string(74, 'a') + "\r\n éb\r\n");
+  EXPECT_EQ(ics_utc(epoch(2027, 3, 28, 1, 30)), "20270328T013000Z");
+
+  IcsAgenda a;
+  a.naam = "Moskee \"Çamlıca\", Tilburg; " + std::string(100, 'x');
+  a.herinnering = 10;
+  a.gebeurtenissen.push_back({"m-20270101-fajr@tervalo", epoch(2027, 1, 1, 5, 47), epoch(2027, 1, 1, 6, 7), "Fajr",
+                              "Iqamah 07:07, " + herhaal("é", 90)});
+  const std::string t = ics_agenda(a);
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t.substr(t.size() - 2), "\r\n");
+  std::size_t begin = 0, regels = 0;
+  while (begin < t.size()) {
+    const auto eind = t.find("\r\n", begin);
+    ASSERT_NE(eind, std::string::npos);
+    EXPECT_LE(eind - begin, 75u) << t.substr(begin, eind - begin);
+    EXPECT_EQ(t.substr(begin, eind - begin).find('\n'), std::string::npos);
+    begin = eind + 2;
+    ++regels;
+  }
+  EXPECT_GT(regels, 15u);
+  EXPECT_NE(t.find("X-WR-CALNAME:Moskee \"Çamlıca\"\\, Tilburg\\; xxx"), std::string::npos);
+  EXPECT_NE(t.find("TRIGGER:-PT10M\r\n"), std::string::npos);
+  EXPECT_NE(t.find("DTSTART:20270101T054700Z\r\nDTEND:20270101T060700Z\r\n"), std::string::npos);
+}
+
+// The wall clock of Amsterdam to UTC on the nights the clocks change.
+TEST(Zone, WallClockMomentsAcrossTheChanges) {
+  const auto zone = zone_van("Europe/Amsterdam");
+  ASSERT_TRUE(zone);
+  struct Geval {
+    Datum d;
+    int minuten;
+    std::int64_t utc;
+  };
+  const Geval gevallen[] = {
+      {year{2027} / March / 27, 6 * 60, epoch(2027, 3, 27, 5, 0)},
+      {year{2027} / March / 28, 1 * 60 + 30, epoch(2027, 3, 28, 0, 30)},
+      {year{2027} / March / 28, 2 * 60 + 30, epoch(2027, 3, 28, 1, 30)},  // skipped hour: as if still winter
+      {year{2027} / March / 28, 6 * 60, epoch(2027, 3, 28, 4, 0)},
+      {year{2027} / October / 31, 2 * 60 + 30, epoch(2027, 10, 31, 0, 30)},  // repeated hour: first pass
+      {year{2027} / October / 31, 6 * 60, epoch(2027, 10, 31, 5, 0)},
+      {year{2027} / October / 30, 23 * 60 + 50 + 20, epoch(2027, 10, 30, 22, 10)},  // past midnight
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(epoch_van(*zone, g.d, g.minuten), g.utc) << datum_tekst(g.d) << " " << g.minuten;
+}
+
+class Paginas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    schrijf(map.pad() / "al-amal/moskee.json",
+            R"({"name": "<img src=x onerror=alert(1)>", "city": "Tilburg & co", "jumua": "13:30",
+                "lat": 51.5555, "lng": 5.0913, "iqamah": {"fajr": "+20", "dhuhr": "13:45", "isha": "+10"}})");
+    std::string csv = "Datum;Fajr;Shuruq;Dhuhr;Asr;Asr Jamaat;Maghrib;Isha\n";
+    for (int d = 1; d <= 31; ++d) {
+      char r[96];
+      std::snprintf(r, sizeof r, "%02d-12-2026;06:%02d;08:%02d;12:%02d;14:%02d;%s;16:%02d;23:%02d\n", d, 10 + d, 20 + d,
+                    10 + d, 10 + d, d % 2 ? "14:50" : "", 10 + d, 20 + d);
+      csv += r;
+    }
+    schrijf(map.pad() / "al-amal/2026.csv", csv);
+    tervalo::test::schrijf_moskee(map.pad(), "b", "B", "Breda", "13:15", 31);
+    bron.herlaad();
+    omgeving.moskeeen = &bron;
+    omgeving.nu = [this] { return nu; };
+  }
+  testhulp::TempDir map;
+  MoskeeBron bron{{map.pad()}};
+  Omgeving omgeving;
+  std::int64_t nu = epoch(2026, 12, 5, 10, 0);  // 11:00 in Tilburg
+};
+
+TEST_F(Paginas, StatusesTypesAndHeaders) {
+  struct Geval {
+    std::string doel;
+    unsigned status;
+    std::string type;
+  };
+  const Geval gevallen[] = {
+      {"/", 200, "text/html; charset=utf-8"},
+      {"/?q=tilburg", 200, "text/html; charset=utf-8"},
+      {"/moskee/al-amal", 200, "text/html; charset=utf-8"},
+      {"/moskee/al-amal?maand=2027-01", 200, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/scherm", 200, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/gebedstijden.ics", 200, "text/calendar; charset=utf-8"},
+      {"/moskee/al-amal/gebedstijden.ics?herinnering=10", 200, "text/calendar; charset=utf-8"},
+      {"/moskee/al-amal/2026-12.csv", 200, "text/csv; charset=utf-8"},
+      {"/api/v1/gebedstijden.ics?source=zarvo&lat=51.5555&lng=5.0913", 200, "text/calendar; charset=utf-8"},
+      {"/static/tervalo.css", 200, "text/css; charset=utf-8"},
+      {"/static/scherm.js", 200, "text/javascript; charset=utf-8"},
+      {"/moskee/onbekend", 404, "text/html; charset=utf-8"},
+      {"/moskee/..", 404, "text/html; charset=utf-8"},
+      {"/moskee/%2e%2e/scherm", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/iets", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/2027-05.csv", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/a/b", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal?maand=2027-13", 400, "text/html; charset=utf-8"},
+      {"/moskee/al-amal?maand=%3Cscript%3E", 400, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/gebedstijden.ics?herinnering=-5", 400, "text/html; charset=utf-8"},
+      {"/static/../../etc/passwd", 404, "application/json; charset=utf-8"},
+      {"/static/geheim", 404, "text/html; charset=utf-8"},
+      {"/api/v1/gebedstijden.ics?source=mawaqit&lat=1&lng=2", 400, "application/json; charset=utf-8"},
+      {"/api/v1/gebedstijden.ics?source=custom&lat=1&lng=2&fajr_angle=95", 400, "application/json; charset=utf-8"},
+      {"/api/v1/gebedstijden.ics?source=zarvo&lat=91&lng=2", 400, "application/json; charset=utf-8"},
+  };
+  for (const auto& g : gevallen) {
+    const Antwoord a = behandel("GET", g.doel, omgeving);
+    EXPECT_EQ(a.status, g.status) << g.doel;
+    EXPECT_EQ(a.content_type, g.type) << g.doel;
+    if (g.type.rfind("text/html", 0) == 0) {
+      EXPECT_EQ(kop_van(a, "Content-Security-Policy").rfind("default-src 'self'", 0), 0u) << g.doel;
+      EXPECT_EQ(kop_van(a, "X-Content-Type-Options"), "nosniff") << g.doel;
+      EXPECT_EQ(a.body.find("<script>"), std::string::npos) << g.doel;
+      EXPECT_FALSE(std::regex_search(a.body, std::regex("<[^>]*\\son[a-z]+=")) ) << "no inline handler: " << g.doel;
+      EXPECT_FALSE(std::regex_search(a.body, std::regex("(src|href)=\"(https?:)?//"))) << "nothing from elsewhere: " << g.doel;
+      EXPECT_NE(a.body.find("<html lang=\"nl\">"), std::string::npos) << g.doel;
+    }
+    EXPECT_EQ(a.etag, a.status == 200) << g.doel;
+  }
+}
+
+TEST_F(Paginas, TextsOfTheMosqueAreEscaped) {
+  for (const char* doel : {"/", "/moskee/al-amal", "/moskee/al-amal/scherm"}) {
+    const Antwoord a = behandel("GET", doel, omgeving);
+    EXPECT_EQ(a.body.find("<img"), std::string::npos) << doel;
+    EXPECT_NE(a.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos) << doel;
+  }
+  EXPECT_NE(behandel("GET", "/?q=%3Cb%3E", omgeving).body.find("value=\"&lt;b&gt;\""), std::string::npos);
+}
+
+TEST_F(Paginas, TodayNextPrayerAndMonth) {
+  const Antwoord a = behandel("GET", "/moskee/al-amal", omgeving);
+  // 5 December: Fajr 06:15, iqamah +20; Dhuhr 12:15 with iqamah 13:45; Asr's column is given on odd days.
+  EXPECT_NE(a.body.find("<tr><th scope=\"row\">Fajr</th><td>06:15</td><td>06:35</td></tr>"), std::string::npos) << a.body;
+  EXPECT_NE(a.body.find("<tr class=\"volgende\"><th scope=\"row\">Dhuhr</th><td>12:15</td><td>13:45</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(a.body.find("<th scope=\"row\">Asr</th><td>14:15</td><td>14:50</td>"), std::string::npos);
+  EXPECT_NE(a.body.find("<th scope=\"row\">Isha</th><td>23:25</td><td>23:35</td>"), std::string::npos);
+  EXPECT_NE(a.body.find("data-tot=\"" + std::to_string(epoch(2026, 12, 5, 11, 15)) + "\""), std::string::npos);
+  EXPECT_NE(a.body.find("Vrijdaggebed: 13:30"), std::string::npos);
+  EXPECT_NE(a.body.find("<h2>december 2026</h2>"), std::string::npos);
+  EXPECT_NE(a.body.find("?maand=2026-11\""), std::string::npos);
+  EXPECT_NE(a.body.find("?maand=2027-01\""), std::string::npos);
+  EXPECT_NE(a.body.find("/moskee/al-amal/2026-12.csv"), std::string::npos);
+  EXPECT_EQ(a.cache, "public, max-age=3600");
+  // Cached until the next prayer at most: at 11:50 Dhuhr is 25 minutes away.
+  nu += 50 * 60;
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal", omgeving).cache, "public, max-age=1500");
+  EXPECT_NE(behandel("GET", "/moskee/al-amal?maand=2027-01", omgeving).body.find("Geen tijden van deze moskee voor januari 2027"),
+            std::string::npos);
+}
+
+TEST_F(Paginas, EtagGivesNotModified) {
+  for (const char* doel : {"/moskee/al-amal/scherm", "/moskee/al-amal/gebedstijden.ics", "/static/pagina.js"}) {
+    const Antwoord eerst = behandel("GET", doel, omgeving);
+    const std::string etag = kop_van(eerst, "ETag");
+    ASSERT_EQ(etag.size(), 18u) << doel;
+    const Antwoord weer = behandel("GET", doel, omgeving, etag);
+    EXPECT_EQ(weer.status, 304u) << doel;
+    EXPECT_EQ(weer.body, "") << doel;
+    EXPECT_EQ(kop_van(weer, "ETag"), etag) << doel;
+    EXPECT_EQ(behandel("GET", doel, omgeving, "\"x\", W/" + etag).status, 304u) << doel;
+    EXPECT_EQ(behandel("GET", doel, omgeving, "\"0000000000000000\"").status, 200u) << doel;
+  }
+  // The screen's page stays the same all day between its polls; a new table changes it.
+  const std::string ochtend = kop_van(behandel("GET", "/moskee/al-amal/scherm", omgeving), "ETag");
+  nu += 5 * 3600;
+  EXPECT_EQ(kop_van(behandel("GET", "/moskee/al-amal/scherm", omgeving), "ETag"), ochtend);
+  schrijf(map.pad() / "al-amal/2026.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n05-12-2026;06:00;08:00;12:00;14:00;16:00;18:00\n");
+  bron.herlaad();
+  EXPECT_NE(kop_van(behandel("GET", "/moskee/al-amal/scherm", omgeving), "ETag"), ochtend);
+}
+
+TEST_F(Paginas, FeedOfTheMosque) {
+  const Antwoord a = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving);
+  // From 28 November (none in the table) to the table's end: 31 days of five prayers and 4 Fridays.
+  std::size_t n = 0;
+  for (auto p = a.body.find("BEGIN:VEVENT"); p != std::string::npos; p = a.body.find("BEGIN:VEVENT", p + 1)) ++n;
+  EXPECT_EQ(n, 31u * 5 + 4);
+  EXPECT_NE(a.body.find("UID:al-amal-20261205-fajr@tervalo\r\n"), std::string::npos);
+  // Fajr 06:15 CET with its iqamah at 06:35; Asr without iqamah lasts 15 minutes.
+  EXPECT_NE(a.body.find("DTSTART:20261205T051500Z\r\nDTEND:20261205T053500Z\r\n"), std::string::npos);
+  EXPECT_NE(a.body.find("DTSTART:20261206T131600Z\r\nDTEND:20261206T133100Z\r\n"), std::string::npos);
+  EXPECT_NE(a.body.find("UID:al-amal-20261204-jumua@tervalo\r\n"), std::string::npos);
+  EXPECT_EQ(a.body.find("VALARM"), std::string::npos);
+  EXPECT_NE(behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=10", omgeving).body.find("TRIGGER:-PT10M"),
+            std::string::npos);
+  // A feed made before is given again until the day or the table changes.
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body, a.body);
+  nu += 86400;
+  const std::string morgen = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
+  EXPECT_NE(morgen, a.body);
+  schrijf(map.pad() / "al-amal/2026.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n06-12-2026;06:00;08:00;12:00;14:00;16:00;18:00\n");
+  bron.herlaad();
+  const std::string nieuw = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
+  EXPECT_NE(nieuw.find("DTSTART:20261206T050000Z"), std::string::npos);
+  EXPECT_EQ(nieuw.find("UID:al-amal-20261207-"), std::string::npos);
+}
+
+// The month as CSV is a timetable the reader takes back as it was.
+TEST_F(Paginas, MonthCsvReadsBack) {
+  const auto set = bron.huidig();
+  const Moskee* m = set->vind("al-amal");
+  ASSERT_NE(m, nullptr);
+  const std::string csv = maand_csv_tekst(*m, year{2026} / December);
+  testhulp::TempDir terug;
+  schrijf(terug.pad() / "x/moskee.json", R"({"name": "X"})");
+  schrijf(terug.pad() / "x/2026-12.csv", csv);
+  const MoskeeSet gelezen = lees_moskeeen({terug.pad()});
+  ASSERT_TRUE(gelezen.problemen.empty()) << gelezen.problemen[0].tekst() << "\n" << csv;
+  ASSERT_EQ(gelezen.moskeeen.size(), 1u);
+  const Moskee& x = gelezen.moskeeen[0];
+  for (unsigned d = 1; d <= 31; ++d) {
+    const Datum datum = year{2026} / December / day{d};
+    ASSERT_TRUE(x.rij(datum)) << d;
+    EXPECT_EQ(x.rij(datum)->begin, m->rij(datum)->begin) << d;
+    EXPECT_EQ(x.rij(datum)->iqamah, m->rij(datum)->iqamah) << d;
+  }
+  // Isha at 23:51 with its iqamah 10 minutes later, past midnight, comes back past midnight.
+  EXPECT_EQ(x.rij(year{2026} / December / 31)->iqamah[5], 24 * 60 + 1);
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/2026-12.csv", omgeving).body, csv);
+}
+
+}  // namespace
