@@ -231,7 +231,16 @@ AdhanUitslag Adhan::bij_gebed(const std::string& dag, const std::string& gebed, 
   std::lock_guard<std::mutex> hold(mutex_);
   spel_ = spel;
   try {
-    draad_ = std::thread([spel] { spel->volg(); });
+    draad_ = std::thread([spel] {
+      try {
+        spel->volg();
+      } catch (...) {
+        // out of memory while reading the answer: end both, reaped
+        beeindig(spel->speler);
+        beeindig(spel->melding);
+        spel->speelt = false;
+      }
+    });
     pthread_setname_np(draad_.native_handle(), "tervalo-adhan");
   } catch (...) {
     beeindig(spel->speler);
