@@ -75,6 +75,38 @@ std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, c
   return uit;
 }
 
+Tijden pas_correcties_toe(const Tijden& tijden, const Correcties& correcties) {
+  if (correcties.empty()) return tijden;
+  constexpr long DAG = 24 * 60;
+  const Datum vast{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
+  Tijden uit = tijden;
+  long vorige_oud = -1;   // the uncorrected minute of the entry before, from the date's 00:00
+  long vorige_nieuw = -1; // its corrected minute
+  for (const char* key : VOLGORDE) {
+    auto it = uit.find(key);
+    if (it == uit.end()) continue;
+    const auto moment = als_dt(it->second, vast);
+    if (!moment) continue;
+    const auto tijd = std::chrono::hh_mm_ss(moment->time_since_epoch() % std::chrono::days{1});
+    long oud = static_cast<long>(tijd.hours().count() * 60 + tijd.minutes().count());
+    // The roll-over of dag_momenten: earlier than the entry before it is the next day.
+    if (vorige_oud >= 0 && oud < vorige_oud) oud += DAG;
+    const long dag_begin = oud >= DAG ? DAG : 0;
+    long nieuw = oud;
+    auto c = correcties.find(key);
+    if (c != correcties.end()) nieuw = oud + static_cast<long>(c->second);
+    nieuw = std::clamp(nieuw, dag_begin, dag_begin + DAG - 1);
+    if (vorige_nieuw >= 0) nieuw = std::max(nieuw, vorige_nieuw);
+    vorige_oud = oud;
+    vorige_nieuw = nieuw;
+    if (nieuw == oud) continue;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld", (nieuw % DAG) / 60, nieuw % 60);
+    it->second = buf;
+  }
+  return uit;
+}
+
 std::optional<VolgendGebed> volgend_gebed_op(const Moment& nu, const Tijden& tijden,
                                              const std::string& jummah) {
   const Datum vandaag_ = datum_van(nu);

@@ -42,6 +42,14 @@ std::optional<Moment> als_dt(std::string_view t, std::optional<Datum> datum = st
 // entry earlier than the one before it is taken on the next day (at most one day).
 std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, const Datum& datum);
 
+// The schedule with each named time moved by its minutes, the day's order
+// kept as dag_momenten reads it: a time stays on its own day (on the date, or
+// the next one for a time after midnight), stopping at 00:00 or 23:59 rather
+// than crossing midnight, and never comes before the corrected time ahead of
+// it (it stops at that time). Times not named, and entries that are no valid
+// time text, stay as they are.
+Tijden pas_correcties_toe(const Tijden& tijden, const Correcties& correcties);
+
 struct VolgendGebed {
   std::string key;
   std::string tijd;  // the schedule's (or the jummah setting's) text, unchanged

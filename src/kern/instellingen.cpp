@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <limits>
 #include <string_view>
 
+#include "kern/gebeden.h"
 #include "kern/json_text.h"
 
 namespace tervalo {
@@ -130,5 +135,100 @@ std::string lees(const Json& c, const TekstInstelling& i) { return cfg_tekst(c, 
 double lees(const Json& c, const GetalInstelling& i) { return cfg_getal(c, i.key, i.standaard); }
 long long lees(const Json& c, const GeheelInstelling& i) { return cfg_geheel(c, i.key, i.standaard); }
 bool lees(const Json& c, const AanInstelling& i) { return cfg_aan(c, i.key, i.standaard); }
+
+namespace {
+
+// A JSON number that is a whole number of at most 64 bits (2.0 counts, 2.5 not).
+std::optional<long long> als_geheel_getal(const Json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(
+                                                               std::numeric_limits<long long>::max()))
+      return std::nullopt;
+    return v.get<long long>();
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 1e15) return std::nullopt;
+    return static_cast<long long>(d);
+  }
+  return std::nullopt;
+}
+
+std::string bereik_tekst(long long min, long long max) {
+  return "van " + std::to_string(min) + " tot en met " + std::to_string(max);
+}
+
+template <class T>
+T weiger(std::string* reden, std::string waarom, T standaard) {
+  if (reden) *reden = std::move(waarom);
+  return standaard;
+}
+
+}  // namespace
+
+std::string lees(const Json& c, const TekstInstelling& i, std::string* reden) {
+  const Json* v = zoek(c, i.key);
+  if (!v) return i.standaard;
+  if (!v->is_string()) return weiger<std::string>(reden, "geen tekst", i.standaard);
+  return v->get<std::string>();
+}
+
+long long lees(const Json& c, const BereikInstelling& i, std::string* reden) {
+  const Json* v = zoek(c, i.key);
+  if (!v) return i.standaard;
+  const auto n = als_geheel_getal(*v);
+  if (!n) return weiger(reden, "geen geheel getal", i.standaard);
+  if (*n < i.min || *n > i.max)
+    return weiger(reden, std::to_string(*n) + " ligt niet " + bereik_tekst(i.min, i.max), i.standaard);
+  return *n;
+}
+
+Correcties lees(const Json& c, const CorrectieInstelling& i, std::string* reden) {
+  const Json* v = zoek(c, i.key);
+  if (!v) return {};
+  if (!v->is_object()) return weiger<Correcties>(reden, "geen object van gebed en minuten", {});
+  Correcties uit;
+  for (const auto& [gebed, minuten] : v->items()) {
+    bool bekend = false;
+    for (const char* key : VOLGORDE) bekend = bekend || gebed == key;
+    if (!bekend)
+      return weiger<Correcties>(reden, "onbekend gebed \"" + gebed +
+                                           "\" (fajr, sunrise, dhuhr, asr, maghrib of isha)", {});
+    const auto n = als_geheel_getal(minuten);
+    if (!n) return weiger<Correcties>(reden, gebed + ": geen geheel aantal minuten", {});
+    if (*n < i.min || *n > i.max)
+      return weiger<Correcties>(reden, gebed + ": " + std::to_string(*n) + " minuten ligt niet " +
+                                           bereik_tekst(i.min, i.max), {});
+    if (*n != 0) uit[gebed] = *n;
+  }
+  return uit;
+}
+
+void meld_ongeldige_instelling(const char* key, const std::string& reden) {
+  static std::mutex mutex;
+  static std::set<std::string> gemeld;
+  const std::string regel = std::string("tervalo-widget: instelling \"") + key + "\" genegeerd: " + reden + "\n";
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (!gemeld.insert(regel).second) return;
+  }
+  std::fputs(regel.c_str(), stderr);
+}
+
+void controleer_extra_instellingen(const Json& c) {
+  std::string reden;
+  const auto meld = [&reden](const char* key) {
+    if (!reden.empty()) meld_ongeldige_instelling(key, reden);
+    reden.clear();
+  };
+  lees(c, instelling::ADHAN, &reden);
+  meld(sleutel::ADHAN);
+  lees(c, instelling::ADHAN_FAJR, &reden);
+  meld(sleutel::ADHAN_FAJR);
+  lees(c, instelling::CORRECTIES, &reden);
+  meld(sleutel::CORRECTIES);
+  lees(c, instelling::HIJRI_CORRECTIE, &reden);
+  meld(sleutel::HIJRI_CORRECTIE);
+}
 
 }  // namespace tervalo

@@ -28,6 +28,12 @@ inline constexpr const char* AUTOSTART = "autostart";
 // Not among the defaults, and never written by the program: the origin of
 // the prayer-times service to use instead of the build's.
 inline constexpr const char* DIENST = "dienst";
+// Not among the defaults either, and only read: the adhan's sound files, the
+// minutes added to computed times, and the days added to the Hijri date.
+inline constexpr const char* ADHAN = "adhan";
+inline constexpr const char* ADHAN_FAJR = "adhan_fajr";
+inline constexpr const char* CORRECTIES = "correcties";
+inline constexpr const char* HIJRI_CORRECTIE = "hijri_correctie";
 }  // namespace sleutel
 
 // Every setting declared once: key, type, default, and for a number the
@@ -51,6 +57,21 @@ struct AanInstelling {
   const char* key;
   bool standaard;
 };
+// A whole number within a range, read strictly: a fraction, a text or a value
+// out of range is refused (the default, with the reason).
+struct BereikInstelling {
+  const char* key;
+  long long standaard;
+  long long min;
+  long long max;
+};
+// Whole minutes per prayer of the day (keys of VOLGORDE), each within the
+// range; the default is no correction at all.
+struct CorrectieInstelling {
+  const char* key;
+  long long min;
+  long long max;
+};
 
 namespace instelling {
 inline constexpr TekstInstelling STAD{sleutel::STAD, "Tilburg"};
@@ -66,6 +87,10 @@ inline constexpr GetalInstelling ISHA_ANGLE{sleutel::ISHA_ANGLE, 12};
 inline constexpr GeheelInstelling POSITIE_X{sleutel::POSITIE_X, -1};  // -1: the default place
 inline constexpr GeheelInstelling POSITIE_Y{sleutel::POSITIE_Y, -1};
 inline constexpr AanInstelling AUTOSTART{sleutel::AUTOSTART, true};
+inline constexpr TekstInstelling ADHAN{sleutel::ADHAN, ""};            // a sound file; "": no adhan
+inline constexpr TekstInstelling ADHAN_FAJR{sleutel::ADHAN_FAJR, ""};  // Fajr's own; "": ADHAN's
+inline constexpr CorrectieInstelling CORRECTIES{sleutel::CORRECTIES, -60, 60};
+inline constexpr BereikInstelling HIJRI_CORRECTIE{sleutel::HIJRI_CORRECTIE, 0, -2, 2};
 }  // namespace instelling
 
 // The declared default in the form the file holds it: a number that is whole
@@ -90,6 +115,19 @@ double cfg_getal(const Json& c, const std::string& key, double fallback);
 std::string cfg_tekst(const Json& c, const std::string& key, const std::string& fallback = "");
 // cfg_aan: is_aan of the value; a missing key gives the fall-back.
 bool cfg_aan(const Json& c, const std::string& key, bool fallback);
+
+// The readers of the settings a hand-edited file alone holds: a value that
+// cannot be used gives the default and, in `reden` when given, the Dutch
+// reason; a missing key the default without a reason.
+std::string lees(const Json& c, const TekstInstelling& i, std::string* reden);
+long long lees(const Json& c, const BereikInstelling& i, std::string* reden = nullptr);
+Correcties lees(const Json& c, const CorrectieInstelling& i, std::string* reden = nullptr);
+
+// One line on standard error for a setting refused, once for each setting
+// and reason in the run: `tervalo-widget: instelling "key" genegeerd: reden`.
+void meld_ongeldige_instelling(const char* key, const std::string& reden);
+// Reads the settings above in `c` and reports each refused one (start-up).
+void controleer_extra_instellingen(const Json& c);
 
 // The typed readers of a declared setting in record `c`, its default the fall-back.
 std::string lees(const Json& c, const TekstInstelling& i);

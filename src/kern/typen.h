@@ -15,4 +15,7 @@ using Json = nlohmann::ordered_json;
 using Tijden = std::map<std::string, std::string>;
 using TijdenPtr = std::shared_ptr<const Tijden>;
 
+// prayer key -> whole minutes added to its computed time
+using Correcties = std::map<std::string, long long>;
+
 }  // namespace tervalo

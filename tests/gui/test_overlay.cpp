@@ -1,6 +1,8 @@
 // The floating window on the offscreen platform: placement, text, size after
 // a text change, dragging and clicking, the tick's fetch after a pause,
 // posting from other threads, quitting, and exceptions in the event loop.
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <atomic>
@@ -304,6 +307,30 @@ class TestOverlay : public QObject {
     QCOMPARE(QString::fromStdString(overlay_tekst()), tekst);
     maak();
     QCOMPARE(label()->text(), tekst);
+  }
+
+  // The tooltip is the Hijri date of the clock's day, made when it is asked
+  // for, with the setting hijri_correctie; the tip's window carries its text.
+  void tooltip_toont_hijri_datum() {
+    maak();
+    const QPoint midden = venster_->rect().center();
+    QHelpEvent vraag(QEvent::ToolTip, midden, venster_->mapToGlobal(midden));
+    QApplication::sendEvent(venster_, &vraag);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("8 Rajab 1448"));  // 17 December 2026
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    cfg_ruw("hijri_correctie", 1);
+    nu_ = moment_op(Datum{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{19}}, 12, 0);
+    QHelpEvent weer(QEvent::ToolTip, midden, venster_->mapToGlobal(midden));
+    QApplication::sendEvent(venster_, &weer);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("1 Sjawwal 1447"));
+    bool gevonden = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      gevonden = gevonden || (w->isVisible() && w->windowTitle() == QStringLiteral("1 Sjawwal 1447"));
+    QVERIFY(gevonden);
+    QToolTip::hideText();
   }
 
   void verversing_volgt_klok_en_rooster() {

@@ -90,7 +90,8 @@ Kiezer willekeurige_kiezer() {
 }
 
 void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& tijden,
-                            const Json& notify_min, const Zender& stuur, const Kiezer& kies) {
+                            const Json& notify_min, const Zender& stuur, const Kiezer& kies,
+                            const BijGebed& bij_gebed, const std::string& jummah) {
   const double venster = notify_min_van(notify_min) * 60.0;
   const std::string dag = datum_tekst(datum);
   for (const char* key_c : MET_NOTIF) {
@@ -119,7 +120,27 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
       auto m = MOTIVATIE_NU().find(key);
       std::string bericht =
           m != MOTIVATIE_NU().end() ? m->second : "Allahu Akbar! Tijd voor " + label + ".";
-      eenmalig(dag + "_" + key + "_nu", "Tijd voor " + label + "! \u2014 " + tijd, bericht, stuur);
+      eenmalig(dag + "_" + key + "_nu", "Tijd voor " + label + "! \u2014 " + tijd, bericht,
+               [&](const std::string& titel, const std::string& tekst) {
+                 if (bij_gebed && bij_gebed(dag, key, titel, tekst) == AdhanUitslag::gespeeld) return;
+                 if (stuur) stuur(titel, tekst);
+               });
+    }
+  }
+  // The Friday prayer: its at-time reminder is the adhan's alone.
+  if (bij_gebed && weekdag(datum) == 4 && !jummah.empty()) {
+    const auto moment = als_dt(jummah, datum);
+    const double over = moment ? seconden_tussen(nu, *moment) : 1.0;
+    if (over > -60 && over <= 0) {
+      const std::string key = "jummah";
+      const std::string label = label_voor(key);
+      eenmalig(dag + "_" + key + "_nu", "Tijd voor " + label + "! \u2014 " + jummah,
+               "Allahu Akbar! Tijd voor het vrijdaggebed.",
+               [&](const std::string& titel, const std::string& tekst) {
+                 const AdhanUitslag uitslag = bij_gebed(dag, key, titel, tekst);
+                 if ((uitslag == AdhanUitslag::niet_gespeeld || uitslag == AdhanUitslag::al_gespeeld) && stuur)
+                   stuur(titel, tekst);
+               });
     }
   }
 }
@@ -132,7 +153,9 @@ void herinnering_pass(HerinneringThread& thread) {
   }
   const Moment nu = nu_lokaal();
   const TijdenPtr tijden = tijden_nu();
-  verstuur_herinneringen(nu, vandaag_, *tijden, notify_min_setting(), thread.stuur, thread.kies);
+  const std::string jummah = lees(instelling::JUMMAH);
+  verstuur_herinneringen(nu, vandaag_, *tijden, notify_min_setting(), thread.stuur, thread.kies,
+                         thread.bij_gebed, jummah);
 }
 
 }  // namespace tervalo

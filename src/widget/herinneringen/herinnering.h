@@ -7,12 +7,14 @@
 #include <map>
 #include <string>
 
+#include "herinneringen/adhan.h"
 #include "toestand/state.h"
 #include "kern/klok.h"
 
 namespace tervalo {
 
-// Prayers with reminders (never sunrise, never the Friday prayer).
+// Prayers with reminders (never sunrise; the Friday prayer only with an
+// adhan, see verstuur_herinneringen).
 inline constexpr std::array<const char*, 5> MET_NOTIF = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
 // Advance-reminder texts, two per prayer, one chosen at random each time.
 const std::map<std::string, std::array<std::string, 2>>& MOTIVATIE();
@@ -30,6 +32,11 @@ using Zender = std::function<void(const std::string& titel, const std::string& b
 // A uniformly random index in [0, n), n > 0.
 using Kiezer = std::function<std::size_t(std::size_t n)>;
 
+// At an at-time reminder: the adhan of the prayer (dag, key, title, body),
+// which may send the notification itself (Adhan::bij_gebed in the program).
+using BijGebed = std::function<AdhanUitslag(const std::string& dag, const std::string& key,
+                                            const std::string& titel, const std::string& bericht)>;
+
 // A chooser on its own std::mt19937 seeded from std::random_device.
 Kiezer willekeurige_kiezer();
 
@@ -37,15 +44,21 @@ Kiezer willekeurige_kiezer();
 // schedule `tijden` taken on `datum`. Each one sent goes through `stuur` and
 // its key ("{datum}_{key}_voor" / "_nu") is added to notif_verstuurd right
 // after; a key already there is not sent again. The time left is the real
-// time from `nu` to the prayer's moment (seconden_tussen).
+// time from `nu` to the prayer's moment (seconden_tussen). An at-time
+// reminder goes to `bij_gebed` first: when it has sent the notification with
+// its adhan, `stuur` is not called. On a Friday the Friday prayer's time
+// `jummah` has an at-time reminder only with an adhan set (played, played
+// already, or unable to play): without one it stays silent, as ever.
 void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& tijden,
-                            const Json& notify_min, const Zender& stuur, const Kiezer& kies);
+                            const Json& notify_min, const Zender& stuur, const Kiezer& kies,
+                            const BijGebed& bij_gebed = {}, const std::string& jummah = {});
 
 // What the reminder thread keeps between passes, and what it calls.
 struct HerinneringThread {
   Datum laatste_datum;  // local date of the previous pass
   Zender stuur;         // notif in the program
   Kiezer kies;          // willekeurige_kiezer() in the program
+  BijGebed bij_gebed = {};  // the program's adhan, with the settings of the moment
 };
 
 // One whole pass at the clock's current time (nu_lokaal): at a new date,

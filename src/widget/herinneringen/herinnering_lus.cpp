@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ophalen/dagrooster.h"
+#include "herinneringen/adhan.h"
 #include "herinneringen/herinnering.h"
 
 namespace tervalo {
@@ -36,7 +37,11 @@ Draad& draad() {
 
 void loop() {
   Draad& d = draad();
-  HerinneringThread thread{vandaag(), notif, willekeurige_kiezer()};
+  HerinneringThread thread{vandaag(), notif, willekeurige_kiezer(),
+                           [](const std::string& dag, const std::string& key, const std::string& titel,
+                              const std::string& bericht) {
+                             return adhan().bij_gebed(dag, key, titel, bericht, cfg_kopie());
+                           }};
   for (;;) {
     try {
       herinnering_pass(thread);
@@ -100,6 +105,8 @@ void stop_herinneringen() {
   }
   d.wekker.notify_all();
   if (t.joinable()) t.join();
+  // Quitting ends a playing adhan with the reminders.
+  adhan().stop();
 }
 
 }  // namespace tervalo

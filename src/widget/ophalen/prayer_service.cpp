@@ -15,6 +15,9 @@
 namespace tervalo {
 namespace {
 
+// The day's schedule as its source gives it, before the user's minutes.
+Tijden haal_tijden(const Json& instellingen, std::optional<Datum> datum);
+
 AdresInstelling g_adres{DienstAdres{build::SERVICE_URL, build::EXTRA_CA, 10}};
 
 using Query = std::vector<std::pair<std::string, std::string>>;
@@ -163,7 +166,7 @@ Tijden fetch_tijden(std::optional<Datum> datum) {
     Json kopie = Json::object();
     if (!c.is_object()) return kopie;
     for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG, sleutel::MOSKEE, sleutel::FAJR_ANGLE,
-                          sleutel::ISHA_ANGLE}) {
+                          sleutel::ISHA_ANGLE, sleutel::CORRECTIES}) {
       auto it = c.find(k);
       if (it != c.end()) kopie[k] = *it;
     }
@@ -173,6 +176,24 @@ Tijden fetch_tijden(std::optional<Datum> datum) {
 }
 
 Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
+  Tijden tijden = haal_tijden(instellingen, datum);
+  // The user's minutes on a computed source, wherever it was computed; a
+  // mosque's own timetable is its own time and stays as it is.
+  const Json* methode = instellingen.is_object() && instellingen.contains(sleutel::METHODE)
+                            ? &instellingen[sleutel::METHODE] : nullptr;
+  const Bron* bron = methode && methode->is_string() ? bron_van(methode->get_ref<const std::string&>()) : nullptr;
+  if (bron && bron->berekend && !tijden.empty()) {
+    std::string reden;
+    const Correcties correcties = lees(instellingen, instelling::CORRECTIES, &reden);
+    if (!reden.empty()) meld_ongeldige_instelling(sleutel::CORRECTIES, reden);
+    tijden = pas_correcties_toe(tijden, correcties);
+  }
+  return tijden;
+}
+
+namespace {
+
+Tijden haal_tijden(const Json& instellingen, std::optional<Datum> datum) {
   if (!instellingen.is_object()) return {};
   for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG})
     if (!instellingen.contains(k)) return {};  // no request
@@ -211,6 +232,8 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
   }
   return tijden;
 }
+
+}  // namespace
 
 std::vector<Json> fetch_moskeen(const std::string& zoekterm) {
   if (!heeft_gebedsdienst()) {

@@ -18,6 +18,7 @@
 #include "ophalen/lokale_moskeeen.h"
 #include "ophalen/prayer_service.h"
 #include "kern/gebeden.h"
+#include "kalender/hijri.h"
 #include "venster/qt_app.h"
 
 namespace tervalo {
@@ -25,12 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* GEBRUIK =
-    "Gebruik: tervalo-widget [--times [JJJJ-MM-DD] | --moskeeen | --help | --version]\n"
+    "Gebruik: tervalo-widget [--times [JJJJ-MM-DD] | --hijri [JJJJ-MM-DD] | --moskeeen | --help |\n"
+    "                         --version]\n"
     "\n"
     "Zonder opties toont tervalo-widget het zwevende venster met het volgende gebed.\n"
     "\n"
     "  --times [JJJJ-MM-DD]  schrijf de gebedstijden van die dag (standaard vandaag) voor de\n"
     "                        ingestelde plaats en bron als één JSON-object naar de standaarduitvoer\n"
+    "  --hijri [JJJJ-MM-DD]  schrijf de islamitische (Hijri) datum van die dag (standaard vandaag)\n"
+    "                        volgens de Umm al-Qura-kalender, met de ingestelde hijri_correctie\n"
     "  --moskeeen            controleer de moskeemappen op deze computer: toon elke moskee\n"
     "                        (naam, plaats, eerste en laatste datum, vrijdaggebed) en elk\n"
     "                        probleem als pad:regel: reden; status 1 bij een probleem\n"
@@ -77,6 +81,18 @@ int toon_tijden(std::optional<Datum> datum, std::ostream& uit, std::ostream& fou
   return 0;
 }
 
+// The Hijri date of the day, with the setting hijri_correctie of config.json.
+int toon_hijri(std::optional<Datum> datum, std::ostream& uit, std::ostream& fout) {
+  laad_config();
+  const std::string tekst = cfg_met([&datum](const Json& c) { return hijri_tekst_op(datum.value_or(vandaag()), c); });
+  if (tekst.empty()) {
+    fout << "tervalo-widget: geen Hijri-datum voor " << datum_tekst(datum.value_or(vandaag())) << '\n';
+    return 1;
+  }
+  uit << tekst << '\n';
+  return 0;
+}
+
 // The mosque folders of this computer, checked: every folder looked in, then
 // each mosque and each problem.
 int toon_moskeeen(std::ostream& uit) {
@@ -112,8 +128,8 @@ std::optional<int> voer_opdrachtregel_uit(int argc, const char* const* argv, std
     uit << "tervalo-widget " << VERSION << '\n';
     return 0;
   }
-  if (optie == "--times") {
-    if (argc > 3) return fout_gebruik(fout, "--times neemt hoogstens één datum");
+  if (optie == "--times" || optie == "--hijri") {
+    if (argc > 3) return fout_gebruik(fout, std::string(optie) + " neemt hoogstens één datum");
     std::optional<Datum> datum;
     if (argc == 3) {
       datum = lees_datum(argv[2]);
@@ -121,7 +137,7 @@ std::optional<int> voer_opdrachtregel_uit(int argc, const char* const* argv, std
         return fout_gebruik(fout, std::string("\"") + argv[2] +
                                       "\" is geen geldige datum; gebruik JJJJ-MM-DD, bijvoorbeeld 2026-06-21");
     }
-    return toon_tijden(datum, uit, fout);
+    return optie == "--times" ? toon_tijden(datum, uit, fout) : toon_hijri(datum, uit, fout);
   }
   if (optie == "--moskeeen") {
     if (argc > 2) return fout_gebruik(fout, "--moskeeen neemt geen argumenten");

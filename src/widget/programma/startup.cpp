@@ -44,6 +44,8 @@ int start_programma() {
 
   laad_config();
   pas_dienst_instelling_toe(std::cerr);
+  // The settings only a hand-edited file holds: a refused value said once now.
+  controleer_extra_instellingen(cfg_kopie());
 
   // The login autostart entry is rewritten at every start while the setting is on.
   if (lees(instelling::AUTOSTART)) {

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "toestand/state.h"
 #include "ophalen/dagrooster.h"
 #include "kern/gebeden.h"
+#include "kalender/hijri.h"
 #include "toestand/volgend.h"
 #include "venster/plaatsing.h"
 #include "venster/paneel/popup.h"
@@ -65,12 +68,19 @@ std::string overlay_tekst() {
   return IDLE_TEKST;
 }
 
+std::string overlay_tooltip() {
+  const Datum vandaag_ = vandaag();
+  return cfg_met([&vandaag_](const Json& c) { return hijri_tekst_op(vandaag_, c); });
+}
+
 OverlayVenster::OverlayVenster()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::Tool) {
   // Undecorated, unmanaged, above all others, on the ground C_BG.
   setWindowTitle(QString::fromLatin1(OVERLAY_TITEL));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // Never the active window, yet it shows its tooltip (the Hijri date).
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(theme::C_BG));
   pal.setColor(QPalette::WindowText, QColor(theme::C_GOUD));
@@ -232,6 +242,23 @@ void OverlayVenster::overlay_tick() {
     std::cerr << "tervalo-widget: fout in de verversing: " << e.what() << std::endl;
   }
   tick_->start(TICK_MS);
+}
+
+bool OverlayVenster::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+  veilig("de tooltip", [this, e] {
+    const auto* hulp = static_cast<QHelpEvent*>(e);
+    const QString tekst = QString::fromStdString(overlay_tooltip());
+    if (tekst.isEmpty()) {
+      QToolTip::hideText();
+      return;
+    }
+    QToolTip::showText(hulp->globalPos(), tekst, this);
+    // The tip's window is named by its text, so that tools (xdotool) find it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel")) w->setWindowTitle(tekst);
+  });
+  return true;
 }
 
 void OverlayVenster::mousePressEvent(QMouseEvent* e) {

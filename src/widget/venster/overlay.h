@@ -30,6 +30,10 @@ Bureaublad bureaublad();
 // prayer exists, else "  Tervalo  ".
 std::string overlay_tekst();
 
+// The window's tooltip for this moment: today's Hijri date ("9 Rajab 1448"),
+// computed when the tooltip is asked for, never before.
+std::string overlay_tooltip();
+
 // The floating window. Made, placed and shown by its constructor, which also
 // arms the first tick; from then on until it is destroyed it is where tasks
 // posted to the GUI thread arrive (post_naar_gui). It owns the popup while one
@@ -62,6 +66,8 @@ class OverlayVenster : public QWidget {
   void afsluiten_gevraagd();
 
  protected:
+  // The tooltip (QEvent::ToolTip) is made when it is asked for.
+  bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
