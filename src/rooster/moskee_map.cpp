@@ -183,7 +183,10 @@ void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const Iqam
     const int begin = dag.minuten[i];
     std::optional<int> iqamah;
     const int kolom = indeling[static_cast<size_t>(kolom::van_iqamah(t))];
-    const std::string_view veld = kolom >= 0 ? r.veld(static_cast<size_t>(kolom)) : std::string_view();
+    std::string_view veld = kolom >= 0 ? r.veld(static_cast<size_t>(kolom)) : std::string_view();
+    // A cell without a digit is a note ("na zonsopgang"), as tables held in
+    // these columns before their times were read: as an empty cell.
+    if (veld.find_first_of("0123456789") == std::string_view::npos) veld = {};
     if (!veld.empty()) {
       if (const auto na = lees_relatief(veld)) {
         iqamah = begin + *na;
