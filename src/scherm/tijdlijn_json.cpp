@@ -1,0 +1,68 @@
+#include "scherm/tijdlijn_json.h"
+
+#include <algorithm>
+
+#include "scherm/namen.h"
+
+namespace tervalo::scherm {
+
+Json dag_json(const SchermDag& dag) {
+  Json rijen = Json::array();
+  for (const auto& r : dag.rijen) rijen.push_back(Json::array({r.sleutel, r.begin, r.iqamah}));
+  Json lijn = Json::array();
+  for (const auto& i : dag.tijdlijn) {
+    Json stap = Json::array({i.van, toestand_naam(i.toestand)});
+    if (!i.sleutel.empty()) stap.push_back(i.sleutel);
+    if (i.doel) {
+      stap.push_back(i.naam);
+      stap.push_back(*i.doel);
+    }
+    lijn.push_back(std::move(stap));
+  }
+  Json uit = {{"datum", datum_tekst(dag.datum)}, {"hijri", dag.hijri},  {"ramadan", dag.ramadan},
+              {"van", dag.van},                  {"tot", dag.tot},      {"rijen", std::move(rijen)},
+              {"tijdlijn", std::move(lijn)}};
+  if (dag.vasten) {
+    Json v = {{"regel", dag.vasten->regel}};
+    if (dag.vasten->iftar) v["iftar"] = *dag.vasten->iftar;
+    if (dag.vasten->vanaf) v["vanaf"] = *dag.vasten->vanaf;
+    uit["vasten"] = std::move(v);
+  }
+  if (!dag.eid.empty()) {
+    Json e = Json::array();
+    for (const auto& r : dag.eid) e.push_back({{"regel", r.regel}, {"vandaag", r.vandaag}});
+    uit["eid"] = std::move(e);
+  }
+  return uit;
+}
+
+Json dagen_json(const std::vector<DagInvoer>& dagen, const Zaal& zaal) {
+  Json lijst = Json::array();
+  Seconden vorige_tot = 0;
+  for (std::size_t k = 0; k < dagen.size(); ++k) {
+    DagInvoer dag = dagen[k];
+    if (k > 0) dag.van = std::max(dag.van, vorige_tot);
+    std::optional<Volgende> volgende;
+    if (k + 1 < dagen.size()) {
+      // the next day's first time: its first interval's target
+      const SchermDag morgen = scherm_dag(dagen[k + 1], zaal);
+      for (const auto& i : morgen.tijdlijn)
+        if (i.doel) {
+          volgende = Volgende{i.sleutel, i.naam, *i.doel};
+          break;
+        }
+    }
+    const SchermDag scherm = scherm_dag(dag, zaal, volgende);
+    vorige_tot = scherm.tot;
+    lijst.push_back(dag_json(scherm));
+  }
+  return Json{{"stil", zaal.stil}, {"namen", namen_json()}, {"dagen", std::move(lijst)}};
+}
+
+Json namen_json() {
+  Json uit = Json::object();
+  for (const auto& n : NAMEN()) uit[std::string(n.sleutel)] = Json::array({n.nl, n.arabisch});
+  return uit;
+}
+
+}  // namespace tervalo::scherm
