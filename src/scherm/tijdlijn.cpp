@@ -22,8 +22,8 @@ struct Gebeurtenis {
   std::string naam;
   Seconden begin = 0;
   Seconden staan = 0;  // the congregation, or the start without one
-  Seconden stil = 0;   // seconds of each state after `staan`
-  Seconden gebed = 0;
+  Seconden stil = 0;   // seconds of silence from `staan`
+  Seconden gebed = 0;  // seconds of the prayer after the silence
   // where its states start: its start, or an earlier congregation
   Seconden eerste() const { return std::min(begin, staan); }
 };
