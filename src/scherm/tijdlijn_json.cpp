@@ -37,25 +37,28 @@ Json dag_json(const SchermDag& dag) {
 }
 
 Json dagen_json(const std::vector<DagInvoer>& dagen, const Zaal& zaal) {
-  Json lijst = Json::array();
-  Seconden vorige_tot = 0;
-  for (std::size_t k = 0; k < dagen.size(); ++k) {
-    DagInvoer dag = dagen[k];
-    if (k > 0) dag.van = std::max(dag.van, vorige_tot);
-    std::optional<Volgende> volgende;
-    if (k + 1 < dagen.size()) {
-      // the next day's first time: its first interval's target
-      const SchermDag morgen = scherm_dag(dagen[k + 1], zaal);
-      for (const auto& i : morgen.tijdlijn)
-        if (i.doel) {
-          volgende = Volgende{i.sleutel, i.naam, *i.doel};
-          break;
-        }
-    }
-    const SchermDag scherm = scherm_dag(dag, zaal, volgende);
-    vorige_tot = scherm.tot;
-    lijst.push_back(dag_json(scherm));
+  std::vector<SchermDag> schermen;
+  schermen.reserve(dagen.size());
+  for (const auto& invoer : dagen) {
+    DagInvoer dag = invoer;
+    if (!schermen.empty()) dag.van = std::max(dag.van, schermen.back().tot);
+    schermen.push_back(scherm_dag(dag, zaal));
   }
+  // A night with nothing ahead counts down to the next day's first time.
+  for (std::size_t k = 0; k + 1 < schermen.size(); ++k) {
+    if (schermen[k].tijdlijn.empty()) continue;
+    Interval& staart = schermen[k].tijdlijn.back();
+    if (!staart.sleutel.empty()) continue;
+    for (const auto& i : schermen[k + 1].tijdlijn)
+      if (i.doel) {
+        staart.sleutel = i.sleutel;
+        staart.naam = i.naam;
+        staart.doel = i.doel;
+        break;
+      }
+  }
+  Json lijst = Json::array();
+  for (const auto& s : schermen) lijst.push_back(dag_json(s));
   return Json{{"stil", zaal.stil}, {"namen", namen_json()}, {"dagen", std::move(lijst)}};
 }
 
