@@ -105,6 +105,34 @@ TEST(Hijri, CorrectionOfWholeDays) {
   EXPECT_EQ(hijri_tekst_op(d(2025, 6, 26), Json::object()), "1 Moeharram 1447");
 }
 
+// The month as the mosque announces it: around the start and the end of
+// Ramadan 1448 (by the calculation 8 February to 8 March 2027), each
+// correction from -2 to 2 days, and whether the day is in Ramadan.
+TEST(Hijri, MonthAcrossTheCorrection) {
+  struct Geval {
+    Datum datum;
+    int correctie;
+    const char* tekst;
+  };
+  const Geval gevallen[] = {
+      {d(2027, 2, 7), -2, "28 Sja'ban 1448"}, {d(2027, 2, 7), -1, "29 Sja'ban 1448"},
+      {d(2027, 2, 7), 0, "30 Sja'ban 1448"},  {d(2027, 2, 7), 1, "1 Ramadan 1448"},
+      {d(2027, 2, 7), 2, "2 Ramadan 1448"},   {d(2027, 2, 8), -2, "29 Sja'ban 1448"},
+      {d(2027, 2, 8), -1, "30 Sja'ban 1448"}, {d(2027, 2, 8), 0, "1 Ramadan 1448"},
+      {d(2027, 2, 9), -1, "1 Ramadan 1448"},  {d(2027, 3, 8), -2, "27 Ramadan 1448"},
+      {d(2027, 3, 8), 0, "29 Ramadan 1448"},  {d(2027, 3, 8), 1, "1 Sjawwal 1448"},
+      {d(2027, 3, 9), -1, "29 Ramadan 1448"}, {d(2027, 3, 9), 0, "1 Sjawwal 1448"},
+      {d(2027, 3, 10), -2, "29 Ramadan 1448"}, {d(2027, 3, 10), 2, "4 Sjawwal 1448"},
+  };
+  for (const auto& g : gevallen) {
+    const auto h = hijri_datum(g.datum, g.correctie);
+    ASSERT_TRUE(h) << datum_tekst(g.datum) << " " << g.correctie;
+    EXPECT_EQ(hijri_tekst(*h), g.tekst) << datum_tekst(g.datum) << " " << g.correctie;
+    EXPECT_EQ(h->maand == 9, std::string(g.tekst).find("Ramadan") != std::string::npos)
+        << datum_tekst(g.datum) << " " << g.correctie;
+  }
+}
+
 // The civil date as a whole: the computer's zone changes nothing.
 TEST(Hijri, TheComputersZonePlaysNoPart) {
   for (const char* tz : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "Europe/Amsterdam"}) {
