@@ -128,6 +128,11 @@ TEST(Atomisch, SchrijftMetModusEnLaatNietsAchter) {
   EXPECT_EQ(testhulp::lees(pad), "twee\n");
   EXPECT_EQ(modus(pad), 0600u);
   EXPECT_EQ(testhulp::namen(t.pad()), (std::vector<std::string>{"gebruikers"}));
+  // Another mode as asked, whatever the umask.
+  const mode_t oud = ::umask(077);
+  ASSERT_EQ(schrijf_atomisch(t / "rooster.csv", "datum\n", 0644), "");
+  ::umask(oud);
+  EXPECT_EQ(modus(t / "rooster.csv"), 0644u);
 }
 
 TEST(Atomisch, MisluktZonderHetBestandTeRaken) {
