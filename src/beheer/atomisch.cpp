@@ -18,7 +18,7 @@ std::string reden(const char* wat, int fout) { return std::string(wat) + ": " + 
 
 }  // namespace
 
-std::string schrijf_atomisch(const fs::path& pad, std::string_view inhoud, mode_t modus) {
+std::string schrijf_atomisch(const fs::path& pad, std::string_view inhoud, mode_t modus, bool eigenaar_behouden) {
   const fs::path map = pad.has_parent_path() ? pad.parent_path() : fs::path(".");
   std::string sjabloon = (map / ("." + pad.filename().string() + ".XXXXXX")).string();
   std::vector<char> naam(sjabloon.begin(), sjabloon.end());
@@ -32,12 +32,14 @@ std::string schrijf_atomisch(const fs::path& pad, std::string_view inhoud, mode_
     return reden(wat, fout);
   };
   if (::fchmod(fd, modus) != 0) return mislukt("kan de rechten niet zetten");
-  struct stat oud {};
-  if (::stat(pad.c_str(), &oud) == 0) {
-    if ((oud.st_uid != ::geteuid() || oud.st_gid != ::getegid()) && ::fchown(fd, oud.st_uid, oud.st_gid) != 0)
-      return mislukt("kan de eigenaar van het bestand niet behouden");
-  } else if (errno != ENOENT) {
-    return mislukt("kan het bestand niet bekijken");
+  if (eigenaar_behouden) {
+    struct stat oud {};
+    if (::stat(pad.c_str(), &oud) == 0) {
+      if ((oud.st_uid != ::geteuid() || oud.st_gid != ::getegid()) && ::fchown(fd, oud.st_uid, oud.st_gid) != 0)
+        return mislukt("kan de eigenaar van het bestand niet behouden");
+    } else if (errno != ENOENT) {
+      return mislukt("kan het bestand niet bekijken");
+    }
   }
   for (size_t gedaan = 0; gedaan < inhoud.size();) {
     const ssize_t n = ::write(fd, inhoud.data() + gedaan, inhoud.size() - gedaan);

@@ -135,6 +135,22 @@ TEST(Atomisch, SchrijftMetModusEnLaatNietsAchter) {
   EXPECT_EQ(modus(t / "rooster.csv"), 0644u);
 }
 
+TEST(Atomisch, BehoudtDeEigenaar) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  TempDir t;
+  const auto pad = t / "gebruikers";
+  ASSERT_EQ(schrijf_atomisch(pad, "oud\n", 0600), "");
+  ASSERT_EQ(::chown(pad.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(schrijf_atomisch(pad, "nieuw\n", 0600), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(pad.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  ASSERT_EQ(schrijf_atomisch(pad, "van mij\n", 0600, false), "");
+  ASSERT_EQ(::stat(pad.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
 TEST(Atomisch, MisluktZonderHetBestandTeRaken) {
   TempDir t;
   // A folder in the file's place cannot be replaced (root included): the
