@@ -43,6 +43,7 @@ Aanmeldresultaat Aanmelding::probeer(std::string_view getypt, std::string_view w
     remming_.vergeet(account);
     remming_.neem_terug(adres, moment);
     r.uitkomst = Uitkomst::gelukt;
+    r.wachtwoordhash = g->hash;
     return r;
   }
   r.uitkomst = Uitkomst::fout;

@@ -29,6 +29,7 @@ struct Aanmeldresultaat {
   Uitkomst uitkomst = Uitkomst::fout;
   std::string naam;
   std::int64_t opnieuw_na = 0;  // seconds
+  std::string wachtwoordhash;   // gelukt: the hash the password matched (for Sessies::begin)
 };
 
 struct AanmeldInstellingen {

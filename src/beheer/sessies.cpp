@@ -62,10 +62,11 @@ void Sessies::maak_ruimte(std::int64_t nu) {
   }
 }
 
-std::string Sessies::begin(std::string_view account, std::string_view vorige) {
+std::string Sessies::begin(std::string_view account, std::string_view vorige, std::string_view wachtwoordhash) {
   std::string id = nieuw_token();
   Opgeslagen o;
   o.sessie.account = std::string(account);
+  o.sessie.kenmerk = sleutel_van(wachtwoordhash);
   o.sessie.formtoken = nieuw_token();
   o.sleutel = sleutel_van(id);
   std::lock_guard slot(mutex_);
@@ -108,6 +109,12 @@ void Sessies::beeindig_account(std::string_view account) {
 std::size_t Sessies::aantal() {
   std::lock_guard slot(mutex_);
   return sessies_.size();
+}
+
+const Gebruiker* account_van(const Sessie& sessie, const Gebruikers& gebruikers) {
+  const Gebruiker* g = gebruikers.vind(sessie.account);
+  if (!g || !tokens_gelijk(sleutel_van(g->hash), sessie.kenmerk)) return nullptr;
+  return g;
 }
 
 bool formtoken_klopt(const Sessie& sessie, std::string_view gegeven) {

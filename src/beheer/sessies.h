@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "beheer/gebruikers.h"
 #include "beheer/remming.h"
 
 namespace tervalo::beheer {
@@ -29,6 +30,7 @@ struct Sessie {
   std::int64_t begonnen = 0;
   std::int64_t laatst = 0;
   std::string formtoken;
+  std::string kenmerk;  // a hash of the account's password hash at the login
 };
 
 struct SessieInstellingen {
@@ -43,8 +45,9 @@ class Sessies {
   explicit Sessies(Klok klok, SessieInstellingen inst = {});
 
   // A new session for the account (a login); gives its id. The session of
-  // `vorige` (the id the browser still had), if any, ends.
-  std::string begin(std::string_view account, std::string_view vorige = {});
+  // `vorige` (the id the browser still had), if any, ends. `wachtwoordhash`:
+  // the account's hash at the login (see account_van).
+  std::string begin(std::string_view account, std::string_view vorige = {}, std::string_view wachtwoordhash = {});
   // The session of that id, its last use set to now; nothing for an unknown
   // id or one that ended (idle too long, too old: then it is removed).
   std::optional<Sessie> gebruik(std::string_view id);
@@ -67,6 +70,12 @@ class Sessies {
   std::mutex mutex_;
   std::unordered_map<std::string, Opgeslagen> sessies_;  // by hash of the id
 };
+
+// The session's account as the accounts file holds it now: null when it was
+// removed or its password changed since the login (end the session then).
+// Its mosques are read from the file at each request: a change of them
+// counts at once.
+const Gebruiker* account_van(const Sessie& sessie, const Gebruikers& gebruikers);
 
 // Whether the form's token is the session's (constant time). False when either is empty.
 bool formtoken_klopt(const Sessie& sessie, std::string_view gegeven);

@@ -138,7 +138,9 @@ TEST(Aanmelden, VolleHashPoortAntwoordtBezigEnTeltNietAlsFout) {
 
 TEST(Aanmelden, AccountDatVerdwijntKanNietMeerAanmelden) {
   Fixture f;
-  EXPECT_EQ(f.probeer("omar", "omar-wachtwoord"), Uitkomst::gelukt);
+  const auto r = f.aanmelding.probeer("omar", "omar-wachtwoord", "192.0.2.1");
+  EXPECT_EQ(r.uitkomst, Uitkomst::gelukt);
+  EXPECT_EQ(r.wachtwoordhash, f.gebruikers->vind("omar")->hash);
   f.gebruikers = std::make_shared<const Gebruikers>();
   EXPECT_EQ(f.probeer("omar", "omar-wachtwoord"), Uitkomst::fout);
 }

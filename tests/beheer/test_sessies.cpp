@@ -5,6 +5,7 @@
 #include <set>
 
 #include "beheer/sessies.h"
+#include "beheer/wachtwoord.h"
 
 using namespace tervalo::beheer;
 
@@ -80,6 +81,22 @@ TEST(Sessies, FormtokenMoetDatVanDeSessieZijn) {
   EXPECT_FALSE(formtoken_klopt(a, a.formtoken.substr(0, 63)));
   EXPECT_FALSE(formtoken_klopt(a, a.formtoken + "0"));
   EXPECT_FALSE(formtoken_klopt(Sessie{}, ""));
+}
+
+TEST(Sessies, AccountVerwijderdOfNieuwWachtwoordBeeindigtDeSessie) {
+  std::int64_t nu = 1000;
+  Sessies s([&] { return nu; });
+  const std::string h1 = maak_hash("wachtwoord-1", minimaal()), h2 = maak_hash("wachtwoord-2", minimaal());
+  const auto sessie = *s.gebruik(s.begin("fatima", {}, h1));
+  EXPECT_NE(account_van(sessie, lees_gebruikers("fatima:noor:" + h1)), nullptr);
+  // Other mosques: the same session, the new mosques.
+  const auto gs = lees_gebruikers("fatima:al-fath:" + h1);
+  ASSERT_NE(account_van(sessie, gs), nullptr);
+  EXPECT_TRUE(account_van(sessie, gs)->mag("al-fath"));
+  EXPECT_FALSE(account_van(sessie, gs)->mag("noor"));
+  EXPECT_EQ(account_van(sessie, lees_gebruikers("fatima:noor:" + h2)), nullptr);
+  EXPECT_EQ(account_van(sessie, lees_gebruikers("omar:noor:" + h1)), nullptr);
+  EXPECT_EQ(account_van(sessie, Gebruikers{}), nullptr);
 }
 
 TEST(Sessies, BegrensdAantal) {
