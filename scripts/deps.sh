@@ -16,7 +16,7 @@ PACKAGES=(
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
-  libicu-dev
+  libicu-dev libsodium-dev
   libqrencode-dev zbar-tools python3-fonttools python3-brotli
   chromium chromium-driver python3-selenium python3-icalendar
   ccache

@@ -12,11 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "beheer/gebruikers_opdracht.h"
 #include "dienst/eindpunten.h"
 #include "dienst/meting.h"
 #include "dienst/moskee_bron.h"
@@ -117,6 +120,8 @@ int dien(const Opdracht& o) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (beheer::is_gebruikers_opdracht(args))
+    return beheer::gebruikers_opdracht(args, std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1);
   const auto gelezen = lees_opdracht(args);
   if (const auto* fout = std::get_if<std::string>(&gelezen)) {
     std::cerr << "tervalo-dienst: " << *fout << "\n\n" << gebruik();

@@ -1,0 +1,74 @@
+#include "beheer/rooster_csv.h"
+
+#include <stdexcept>
+
+#include "kern/klok.h"
+#include "rooster/tijdtekst.h"
+
+namespace tervalo::beheer {
+
+namespace {
+
+// A field quoted when it holds a separator, a quote, a line break or spaces at an end.
+std::string veld(const std::string& t) {
+  const bool quote = t.find_first_of(",;\t\"\r\n") != std::string::npos ||
+                     (!t.empty() && (t.front() == ' ' || t.back() == ' '));
+  if (!quote) return t;
+  std::string uit = "\"";
+  for (char c : t) {
+    if (c == '"') uit += '"';
+    uit += c;
+  }
+  return uit + "\"";
+}
+
+std::string iqamah_tekst(int t, int begin, int iqamah) {
+  if (iqamah < 0) return {};
+  if (begin < 0 || iqamah < begin) throw std::invalid_argument("iqamah voor het begin");
+  if (iqamah < 24 * 60) return tijd_tekst(iqamah);
+  const int na = iqamah - begin;
+  if (na <= 180) return "+" + std::to_string(na);
+  // Isha's congregation after midnight, more than three hours after its start:
+  // the reader takes a time half a day before the start as the next day's.
+  if (t == tijd::isha && iqamah < 48 * 60 && begin - (iqamah - 24 * 60) > 12 * 60)
+    return tijd_tekst(iqamah - 24 * 60);
+  throw std::invalid_argument("iqamah niet te schrijven");
+}
+
+}  // namespace
+
+std::string standaard_kop(int k) {
+  if (k == kolom::DATUM) return "datum";
+  const std::string tijd = TIJD_SLEUTELS[static_cast<size_t>(kolom::tijd_van(k))];
+  return kolom::is_iqamah(k) ? tijd + " iqamah" : tijd;
+}
+
+std::string rooster_csv(const std::vector<Moskee::Rij>& dagen, const Keuzes* keuzes) {
+  std::vector<int> kolommen;
+  for (int k = 0; k < AANTAL_KOLOMMEN; ++k)
+    if (!(kolom::is_iqamah(k) && kolom::tijd_van(k) == tijd::zonsopgang)) kolommen.push_back(k);
+  std::string uit;
+  for (size_t i = 0; i < kolommen.size(); ++i) {
+    const int k = kolommen[i];
+    const std::string& keuze = keuzes ? (*keuzes)[static_cast<size_t>(k)] : std::string();
+    uit += (i ? "," : "") + veld(keuze.empty() ? standaard_kop(k) : keuze);
+  }
+  uit += '\n';
+  for (const auto& d : dagen) {
+    uit += datum_tekst(d.datum);
+    for (int t = 0; t < AANTAL_TIJDEN; ++t) {
+      const int m = d.begin[static_cast<size_t>(t)];
+      if (m >= 24 * 60 || m < -1 || (m == -1 && t != tijd::zonsopgang))
+        throw std::invalid_argument("tijd buiten de dag");
+      uit += ',' + (m < 0 ? std::string() : tijd_tekst(m));
+    }
+    for (int t = 0; t < AANTAL_TIJDEN; ++t) {
+      if (t == tijd::zonsopgang) continue;
+      uit += ',' + iqamah_tekst(t, d.begin[static_cast<size_t>(t)], d.iqamah[static_cast<size_t>(t)]);
+    }
+    uit += '\n';
+  }
+  return uit;
+}
+
+}  // namespace tervalo::beheer
