@@ -17,6 +17,8 @@ PACKAGES=(
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   libicu-dev
+  libzip-dev libexpat1-dev python3-openpyxl
+  clang libclang-rt-14-dev
   chromium chromium-driver python3-selenium python3-icalendar
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db
