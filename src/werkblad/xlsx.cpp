@@ -273,6 +273,9 @@ std::string kolom_naam(long long kolom) {
   return uit;
 }
 
+// The last row a spreadsheet has (Excel's 1048576).
+constexpr long long MAX_RIJNUMMER = 1 << 20;
+
 class BladLezer : public XmlLezer {
  public:
   BladLezer(Blad& blad, const std::vector<std::string>& teksten, const std::vector<Soort>& soorten, bool jaar1904)
@@ -287,13 +290,14 @@ class BladLezer : public XmlLezer {
       const char* r = attribuut(a, "r");
       if (r) {
         auto n = geheel(r);
-        if (!n || *n < 1) {
+        if (!n || *n < 1 || *n > MAX_RIJNUMMER) {
           fout = "ongeldig rijnummer \"" + kort(r) + "\"";
           return;
         }
         rij_ = *n;
-      } else {
-        ++rij_;
+      } else if (++rij_ > MAX_RIJNUMMER) {
+        fout = "ongeldig rijnummer " + std::to_string(rij_);
+        return;
       }
       kolom_ = 0;
       in_rij_ = true;

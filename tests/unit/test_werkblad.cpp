@@ -109,6 +109,8 @@ TEST_F(Werkmappen, RefusesWithADutchReason) {
       {"doctype", "DOCTYPE"},
       {"extern_blad", "verwijst naar buiten het bestand"},
       {"rij_te_ver", "cel A100001: voorbij de grens van 100000 rijen"},
+      // Past the last row a spreadsheet has, the next one numbered by counting on.
+      {"rijnummer_te_groot", "ongeldig rijnummer \"9223372036854775807\""},
       {"gedeelde_tekst_ontbreekt", "cel A1: gedeelde tekst \"3\" bestaat niet"},
       {"ongeldige_xml", "ongeldige XML in xl/worksheets/sheet1.xml"},
   };

@@ -307,6 +307,8 @@ def main():
         'extern_blad': enkel_blad(geldig, **{'xl/_rels/workbook.xml.rels': relaties(
             [('rId1', 'worksheet', 'file:///etc/passwd', 'External')])}),
         'rij_te_ver': enkel_blad('<row r="100001"><c r="A100001" t="inlineStr"><is><t>x</t></is></c></row>'),
+        'rijnummer_te_groot': enkel_blad('<row r="9223372036854775807"/><row><c t="inlineStr"><is><t>x</t></is></c>'
+                                         '</row>'),
         'gedeelde_tekst_ontbreekt': enkel_blad('<row r="1"><c r="A1" t="s"><v>3</v></c></row>'),
         'ongeldige_xml': enkel_blad('<row r="1"><c r="A1"><v>1</c></row>'),
     }
