@@ -85,6 +85,9 @@ TEST_F(Werkmappen, ReadsTheFirstSheetAsTheOracleWroteIt) {
       {"formules", {{"A3", "2024-03-02"}, {"A4", "2024-03-03"}, {"B3", "05:31"}, {"B4", ""}, {"C3", "na zonsopgang"}}},
       // The first sheet of the workbook's order is sheet3.xml.
       {"tweede_blad", {{"A1", "Datum"}, {"A2", "2024-12-31"}, {"B2", "06:00"}}},
+      // Saved by LibreOffice Calc, in either date system.
+      {"libreoffice", {{"A2", "2024-03-01"}, {"B2", "05:30"}, {"H3", "#VALUE!"}}},
+      {"libreoffice1904", {{"A2", "2024-03-01"}, {"A3", "2024-03-02"}, {"G3", "20:16"}}},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.naam);
@@ -135,8 +138,7 @@ TEST_F(Werkmappen, TheTimetableReaderReadsTheRowsAsCsv) {
     return tervalo::lees_moskeeen({dir.pad()});
   };
   Blad blad;
-  ASSERT_EQ(lees_xlsx(bytes("datums"), blad), "");
-  blad.rijen.pop_back();  // the row of other numbers is no timetable's
+  ASSERT_EQ(lees_xlsx(bytes("libreoffice"), blad), "");
   auto set = moskee(tervalo::als_csv(blad));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
   const auto* m = set.vind("m");
@@ -144,7 +146,7 @@ TEST_F(Werkmappen, TheTimetableReaderReadsTheRowsAsCsv) {
   const tervalo::Tijden maart1 = {{"fajr", "05:30"}, {"sunrise", "07:10"}, {"dhuhr", "13:30"},
                                   {"asr", "16:05"},  {"maghrib", "19:00"}, {"isha", "20:15"}};
   EXPECT_EQ(m->dag(tervalo::Datum{year{2024} / March / 1}), maart1);
-  EXPECT_EQ(m->laatste(), (tervalo::Datum{year{2024} / March / 6}));
+  EXPECT_EQ(m->laatste(), (tervalo::Datum{year{2024} / March / 2}));
 
   // Headers over two lines in their cells, separators and quotes in a cell,
   // empty rows before the header and between days.

@@ -11,6 +11,8 @@ the 1900 and the 1904 date system), and it reads back every workbook built
 here part by part (as Excel and LibreOffice write them: rich text, inline
 strings, formulas with their values, a first sheet that is not sheet1.xml),
 so each file is one a spreadsheet program reads, holding the values expected.
+Two workbooks saved by LibreOffice Calc itself are kept beside this script
+(maak_libreoffice.sh made them); openpyxl checks them too.
 
 With --corpus DIR it also writes the workbooks as seeds for the fuzzer.
 """
@@ -239,6 +241,21 @@ def tweede_blad():
     return data, verwacht
 
 
+# ---- saved by LibreOffice Calc itself (maak_libreoffice.sh), kept in the tree ------------------
+LIBREOFFICE = [['Datum', 'Fajr', 'Shuruk', 'Dhuhr', 'Asr', 'Maghrib', 'Isha', 'Opmerking'],
+               ['2024-03-01', '05:30', '07:10', '13:30', '16:05', '19:00', '20:15', 'Eerste dag, "vrijdag"'],
+               ['2024-03-02', '05:28', '07:08', '13:30', '16:06', '19:02', '20:16', '#VALUE!']]
+
+
+def libreoffice(naam):
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), naam + '.xlsx'), 'rb') as f:
+        data = f.read()
+    terug = gelezen(data)
+    assert terug[1][0] == dt.datetime(2024, 3, 1) and terug[2][0] == dt.datetime(2024, 3, 2), terug
+    assert terug[1][1] == dt.time(5, 29, 45) and terug[1][7] == LIBREOFFICE[1][7], terug
+    return data, LIBREOFFICE
+
+
 # ---- what is refused ------------------------------------------------------------------
 def zip_bom(mib=60):
     """A workbook whose sheet inflates to 60 MiB (from some 60 KiB)."""
@@ -289,7 +306,9 @@ def main():
     os.makedirs(uit, exist_ok=True)
     gevallen = {}
     for naam, maak in [('datums', lambda: datums(False)), ('datums1904', lambda: datums(True)),
-                       ('teksten', teksten), ('formules', formules), ('tweede_blad', tweede_blad)]:
+                       ('teksten', teksten), ('formules', formules), ('tweede_blad', tweede_blad),
+                       ('libreoffice', lambda: libreoffice('libreoffice')),
+                       ('libreoffice1904', lambda: libreoffice('libreoffice1904'))]:
         data, verwacht = maak()
         gevallen[naam] = (data, {'rijen': verwacht})
     geldig = ('<row r="1"><c r="A1" t="inlineStr"><is><t>datum</t></is></c></row>')
