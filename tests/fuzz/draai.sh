@@ -16,6 +16,8 @@ werk=$bouw/fuzz-werk
 # (Set in the environment to run otherwise, e.g. to look past a known fault.)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Targets that write files (a mosque folder) do so in memory where there is room.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 draai() {
   local naam=$1 doel=$bouw/fuzz/fuzz_$1 map=$werk/$1
