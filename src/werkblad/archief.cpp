@@ -36,6 +36,11 @@ Archief::~Archief() {
 }
 
 std::string Archief::open(std::string_view bytes) {
+  // An older Excel file (.xls), or any Office file with a password, is a
+  // compound document, not a zip archive.
+  if (bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+    return "geen xlsx-bestand maar een ouder Excel-bestand (.xls) of een bestand met een wachtwoord: "
+           "sla het op als Excel-werkmap (.xlsx) zonder wachtwoord";
   // The smallest archive is its end record alone.
   if (bytes.size() < 22) return reden_van(ZIP_ER_NOZIP);
   zip_error_t fout;

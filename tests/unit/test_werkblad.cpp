@@ -106,6 +106,8 @@ TEST_F(Werkmappen, RefusesWithADutchReason) {
       {"zip_bom_verzwegen", "pakt groter uit dan het opgeeft"},
       {"geen_zip", "geen xlsx-bestand: het is geen zip-archief"},
       {"leeg", "geen zip-archief"},
+      // A compound document: an .xls, or an .xlsx with a password.
+      {"xls", "ouder Excel-bestand (.xls) of een bestand met een wachtwoord"},
       {"afgebroken", "zip-archief"},
       {"geen_werkmap", "geen werkmap"},
       // An entity from outside is never loaded: the declaration is refused.

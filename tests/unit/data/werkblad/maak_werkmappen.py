@@ -317,6 +317,7 @@ def main():
         'zip_bom_verzwegen': zip_bom_verzwegen(),
         'geen_zip': b'datum,fajr,dhuhr\n2024-03-01,05:30,13:30\n',
         'leeg': b'',
+        'xls': b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1' + bytes(504),
         'afgebroken': gevallen['teksten'][0][:600],
         'geen_werkmap': pakket({'word/document.xml': '<document/>'}, werkmap_doel='word/document.xml'),
         'doctype': enkel_blad(geldig, **{'xl/worksheets/sheet1.xml':
