@@ -36,11 +36,12 @@ inline constexpr std::size_t TEKST = 50u << 20;
 // a number as stored ("45352", "0.5"); TRUE/FALSE as "WAAR"/"ONWAAR"; an error
 // as its code ("#N/A"); a formula as its last computed value (never computed
 // here; empty when the file holds none). A number whose format shows a date or
-// a time (built-in formats 14 to 22 and 45 to 47, or a format of its own with
-// d, y, h or s): a date as "YYYY-MM-DD", a time of day as "HH:MM" (rounded to
-// the minute), both as "YYYY-MM-DD HH:MM", counted in the workbook's date
-// system (1900, or 1904 when it says so); a number no date can stand for stays
-// a number.
+// a time (built-in formats 14 to 22 and 45 to 47, or a format of its own with a
+// day, month, year, hour or second outside quotes and brackets, [h] and [mm]
+// counting as time): a date as "YYYY-MM-DD", a time of day as "HH:MM" (rounded
+// to the minute), both as "YYYY-MM-DD HH:MM", counted in the workbook's date
+// system (1900, or 1904 when it says so); a number no date of the years 1900 to
+// 9999 can stand for stays a number. A date cell of ISO 8601 text likewise.
 struct Blad {
   std::vector<std::vector<std::string>> rijen;
 };
