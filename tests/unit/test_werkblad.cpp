@@ -154,15 +154,15 @@ TEST_F(Werkmappen, TheTimetableReaderReadsTheRowsAsCsv) {
   // empty rows before the header and between days.
   Blad eigen;
   eigen.rijen = {{},
-                 {"Datum", "Fajr\nbegin", "Zonsopgang", "Dhuhr", "Asr", "Maghrib", "Isha", "Opmerking"},
-                 {"2024-03-01", "05:30", "07:10", "13:30", "16:05", "19:00", "20:15", "zie \"Rooster\"; ook, dit"},
+                 {"Datum", "Opmerking", "Fajr\nbegin", "Zonsopgang", "Dhuhr", "Asr", "Maghrib", "Isha"},
+                 {"2024-03-01", "zie \"Rooster\"; ook, dit", "05:30", "07:10", "13:30", "16:05", "19:00", "20:15"},
                  {},
-                 {"2024-03-02", "05:31", "07:08", "13:30", "16:06", "kwart over 7", "20:16"}};
+                 {"2024-03-02", "a,b\tc", "05:31", "07:08", "13:30", "16:06", "kwart over 7", "20:16"}};
   set = moskee(tervalo::als_csv(eigen));
   ASSERT_EQ(set.problemen.size(), 1u);
   EXPECT_EQ(set.problemen[0].regel, 5);
   EXPECT_NE(set.problemen[0].reden.find("maghrib"), std::string::npos) << set.problemen[0].reden;
-  eigen.rijen[4][5] = "19:02";
+  eigen.rijen[4][6] = "19:02";
   set = moskee(tervalo::als_csv(eigen));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
   EXPECT_EQ(set.vind("m")->dag(tervalo::Datum{year{2024} / March / 2}).at("maghrib"), "19:02");
