@@ -3,13 +3,16 @@ BUILD_RUN  := build/release
 BUILD_TEST := build/test
 BUILD_DEMO := build/demo
 BUILD_SERVE := build/serve
+BUILD_FUZZ := build/fuzz
+# Seconds each fuzz target runs (make fuzz; make test: a minute, make bench: ten)
+FUZZ_TIJD  := 60
 E2E_PORT   := 18443
 DEMO_PORT  := 18444
 GEN        := -G Ninja
 # make install / make uninstall: the base directory (the user's own, no root needed)
 PREFIX     := $(HOME)/.local
 
-.PHONY: deps run install uninstall deb test serve demo bench clean
+.PHONY: deps run install uninstall deb test fuzz serve demo bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -43,6 +46,17 @@ test: deps
 	  -DTERVALO_E2E_PORT=$(E2E_PORT)
 	cmake --build $(BUILD_TEST)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j2
+	$(MAKE) fuzz FUZZ_TIJD=60
+
+# The fuzz targets of tests/fuzz in a build of their own (clang, libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer), each run FUZZ_TIJD seconds from its seed corpus, two at a time
+# (tests/fuzz/draai.sh); a crash or a sanitizer's report fails, its input left in
+# $(BUILD_FUZZ)/fuzz-werk/<naam>/vondsten/.
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTERVALO_FUZZ=ON -DTERVALO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) --target fuzz
+	bash tests/fuzz/draai.sh $(BUILD_FUZZ) $(FUZZ_TIJD)
 
 clean:
 	rm -rf build
@@ -91,3 +105,4 @@ bench:
 	python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst
 	python3 bench/failover.py --dienst build/bench/tervalo-dienst
 	python3 bench/soak.py --dienst build/bench/tervalo-dienst
+	$(MAKE) fuzz FUZZ_TIJD=600

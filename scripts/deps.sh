@@ -18,6 +18,8 @@ PACKAGES=(
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   libicu-dev libsodium-dev
   libqrencode-dev zbar-tools python3-fonttools python3-brotli
+  libzip-dev libexpat1-dev python3-openpyxl
+  clang libclang-rt-14-dev
   chromium chromium-driver python3-selenium python3-icalendar
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db

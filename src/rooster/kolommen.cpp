@@ -94,7 +94,8 @@ Herkenning herken(const std::string& kop) {
 }  // namespace
 
 int iqamah_soort(std::string_view naam) {
-  const auto w = woorden(vouw(naam));
+  const std::string gevouwen = vouw(naam);
+  const auto w = woorden(gevouwen);
   if (w.size() != 2 || (w[1] != "iqamah" && w[1] != "iqama" && w[1] != "jamaat")) return -1;
   const int s = soort_van_woord(w[0]);
   if (s <= kolom::DATUM || s == kolom::van_tijd(tijd::zonsopgang)) return -1;

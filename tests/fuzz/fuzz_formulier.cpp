@@ -1,3 +1,4 @@
+// Bibliotheken: tervalo_beheer
 // The form parsers and the request headers the back office reads, on any
 // bytes. The input: the Content-Type, a line break, then the body. Checks
 // what a parsed form promises: the limits held, every text UTF-8.

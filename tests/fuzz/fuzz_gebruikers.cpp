@@ -1,3 +1,4 @@
+// Bibliotheken: tervalo_beheer
 // The accounts file on any bytes: never a crash, every account it gives
 // keeps the rules, and what it gives writes back to the same accounts.
 #include <cstddef>
