@@ -145,7 +145,6 @@ constexpr std::array<const char*, N> sleutels_waar(P waar) {
 }
 inline constexpr auto ELKE = [](const auto&) { return true; };
 inline constexpr auto TIJDEN = [](const auto& i) { return met_tijden(i); };
-inline constexpr auto STANDAARD = [](const auto& i) { return i.soort == Soort::standaard; };
 }  // namespace detail
 
 // Every key, in the file's order.
@@ -154,8 +153,6 @@ inline constexpr auto SLEUTELS = detail::sleutels_waar<detail::tel_instellingen(
 // or angles, the corrections): a change of any may change the times.
 inline constexpr auto TIJDEN_SLEUTELS =
     detail::sleutels_waar<detail::tel_instellingen(detail::TIJDEN)>(detail::TIJDEN);
-// How many settings DEFAULT_CONFIG holds.
-inline constexpr std::size_t AANTAL_STANDAARD = detail::tel_instellingen(detail::STANDAARD);
 
 namespace detail {
 constexpr bool zelfde(const char* a, const char* b) {
@@ -248,8 +245,8 @@ long long lees(const Json& c, const GeheelInstelling& i);
 bool lees(const Json& c, const AanInstelling& i);
 // (The same on the program's record: toestand/config.h.)
 
-// The settings of the kinds the program writes, AANTAL_STANDAARD (thirteen),
-// with their defaults, in the table's order.
+// The thirteen settings of the kinds the program writes, with their
+// defaults, in the table's order.
 const Json& DEFAULT_CONFIG();
 
 }  // namespace tervalo
