@@ -8,6 +8,7 @@
 #include <set>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "kern/gebeden.h"
 #include "kern/json_text.h"
@@ -26,21 +27,9 @@ Json standaard_waarde(const AanInstelling& i) { return i.standaard; }
 const Json& DEFAULT_CONFIG() {
   static const Json d = [] {
     Json c = Json::object();
-    const auto zet = [&c](const auto& i) { c[i.key] = standaard_waarde(i); };
-    using namespace instelling;
-    zet(STAD);
-    zet(LAT);
-    zet(LNG);
-    zet(METHODE);
-    zet(MOSKEE);
-    zet(MOSKEE_NAAM);
-    zet(JUMMAH);
-    zet(NOTIFY_MIN);
-    zet(FAJR_ANGLE);
-    zet(ISHA_ANGLE);
-    zet(POSITIE_X);
-    zet(POSITIE_Y);
-    zet(AUTOSTART);
+    voor_elke_instelling([&c](const auto& i) {
+      if constexpr (std::decay_t<decltype(i)>::soort == Soort::standaard) c[i.key] = standaard_waarde(i);
+    });
     return c;
   }();
   return d;
@@ -166,10 +155,10 @@ T weiger(std::string* reden, std::string waarom, T standaard) {
 
 }  // namespace
 
-std::string lees(const Json& c, const TekstInstelling& i, std::string* reden) {
+std::string lees(const Json& c, const PadInstelling& i, std::string* reden) {
   const Json* v = zoek(c, i.key);
-  if (!v) return i.standaard;
-  if (!v->is_string()) return weiger<std::string>(reden, "geen tekst", i.standaard);
+  if (!v) return {};
+  if (!v->is_string()) return weiger<std::string>(reden, "geen tekst", {});
   return v->get<std::string>();
 }
 
@@ -216,19 +205,14 @@ void meld_ongeldige_instelling(const char* key, const std::string& reden) {
 }
 
 void controleer_extra_instellingen(const Json& c) {
-  std::string reden;
-  const auto meld = [&reden](const char* key) {
-    if (!reden.empty()) meld_ongeldige_instelling(key, reden);
-    reden.clear();
-  };
-  lees(c, instelling::ADHAN, &reden);
-  meld(sleutel::ADHAN);
-  lees(c, instelling::ADHAN_FAJR, &reden);
-  meld(sleutel::ADHAN_FAJR);
-  lees(c, instelling::CORRECTIES, &reden);
-  meld(sleutel::CORRECTIES);
-  lees(c, instelling::HIJRI_CORRECTIE, &reden);
-  meld(sleutel::HIJRI_CORRECTIE);
+  voor_elke_instelling([&c](const auto& i) {
+    if constexpr (std::decay_t<decltype(i)>::soort == Soort::alleen_bestand &&
+                  requires(std::string * reden) { lees(c, i, reden); }) {
+      std::string reden;
+      lees(c, i, &reden);
+      if (!reden.empty()) meld_ongeldige_instelling(i.key, reden);
+    }
+  });
 }
 
 }  // namespace tervalo

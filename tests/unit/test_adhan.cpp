@@ -1,10 +1,14 @@
 // The adhan at the at-time reminders, with stand-ins on PATH for pw-play,
 // paplay and notify-send that write their arguments to a log and then play
 // (sleep) until ended: which prayers start it and with which file, once per
-// prayer, one at a time, the stop action, quitting, and the faults that leave
-// one line on standard error while the notification still goes.
+// prayer, one at a time, the stop action, quitting, the player's lifetime
+// (the program's, not the starting thread's), and the faults that leave one
+// line on standard error while the notification still goes.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -232,6 +236,77 @@ TEST_F(AdhanTest, QuittingEndsAPlayingAdhan) {
   stop_herinneringen();  // as quitting does
   EXPECT_FALSE(leeft(pid)) << "the player was not ended and reaped";
   EXPECT_EQ(adhan().speler_pid(), -1);
+}
+
+// The player ends with the program, not with the thread that asked for it:
+// in a program whose adhan was started by a thread that has ended since, it
+// plays on; once that program is killed, it ends.
+TEST_F(AdhanTest, ThePlayerOutlivesItsThreadButNotItsProgram) {
+  // A player that logs the signals that reach it: SIGWINCH (this test's
+  // probe) and SIGTERM (the end the program asks for). A pending SIGTERM is
+  // taken before a SIGWINCH (the lower number first, by the kernel and by the
+  // shell's traps), so a line for the probe means no SIGTERM came before it.
+  const std::string l = log().string();
+  testhulp::schrijf(bin() / "pw-play",
+                    "#!/bin/sh\n"
+                    "trap 'kill $kind 2>/dev/null; echo \"pw-play TERM\" >> \"" + l + "\"; exit 143' TERM\n"
+                    "trap 'echo \"pw-play WINCH\" >> \"" + l + "\"' WINCH\n"
+                    "/bin/sleep 30 &\n"
+                    "kind=$!\n"
+                    "echo \"pw-play|$*\" >> \"" + l + "\"\n"
+                    "while kill -0 $kind 2>/dev/null; do wait $kind; done\n");
+
+  // The program (unit/adhan_eigenaar.cpp), its standard output on a pipe.
+  int buis[2];
+  ASSERT_EQ(::pipe2(buis, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t acties;
+  posix_spawn_file_actions_init(&acties);
+  posix_spawn_file_actions_adddup2(&acties, buis[1], 1);
+  std::string programma = TERVALO_ADHAN_EIGENAAR;
+  std::string bestand = (dir_ / "adhan.ogg").string();
+  char* argv[] = {programma.data(), bestand.data(), nullptr};
+  pid_t eigenaar = -1;
+  const int gestart = ::posix_spawn(&eigenaar, programma.c_str(), &acties, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&acties);
+  ::close(buis[1]);
+  struct Opruimen {
+    pid_t& pid;
+    int fd;
+    ~Opruimen() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+      ::close(fd);
+    }
+  } opruimen{eigenaar, buis[0]};
+  ASSERT_EQ(gestart, 0);
+
+  // "{player}|{the children of the thread that asked for it}"
+  std::string regel;
+  char c = 0;
+  while (::read(buis[0], &c, 1) == 1 && c != '\n') regel += c;
+  const auto streep = regel.find('|');
+  ASSERT_NE(streep, std::string::npos) << regel;
+  const pid_t speler = std::stoi(regel.substr(0, streep));
+  ASSERT_GT(speler, 0) << "the player ended with the thread that started it";
+  // The kernel sends the parent-death signal when the thread that forked
+  // ends (so the manual; some kernels wait for the whole program): the
+  // player must not be that thread's child.
+  std::istringstream kinderen(regel.substr(streep + 1));
+  for (pid_t kind; kinderen >> kind;)
+    EXPECT_NE(kind, speler) << "the player was forked by the short-lived thread that asked for it";
+  ASSERT_TRUE(wacht_tot([this] { return regels("pw-play|").size() == 1u; }));
+  ::kill(speler, SIGWINCH);
+  ASSERT_TRUE(wacht_tot([this] { return !regels("pw-play ").empty(); }));
+  EXPECT_EQ(regels("pw-play "), std::vector<std::string>{"pw-play WINCH"})
+      << "the player was ended when the thread that started it ended";
+
+  ::kill(eigenaar, SIGKILL);
+  ::waitpid(eigenaar, nullptr, 0);
+  eigenaar = -1;
+  EXPECT_TRUE(wacht_tot([this] { return regels("pw-play TERM").size() == 1u; }))
+      << "the player plays on after its program was killed";
 }
 
 TEST_F(AdhanTest, AMissingFileIsSaidOnceAndTheNotificationStillGoes) {

@@ -1,15 +1,14 @@
-// Both programs are started with fork and execve, without a shell, the
-// arguments one by one, in the user's own environment (kind_omgeving), input
-// and output on the null device (the notification's standard output on a pipe
-// the adhan's thread reads). The player is asked to end with the program
-// (PR_SET_PDEATHSIG), so that even a killed widget leaves no adhan playing.
+// Both programs are started by adhan_proces.h: without a shell, the
+// arguments one by one, input and output on the null device (the
+// notification's standard output on a pipe the adhan's thread reads). The
+// player ends with the program, so that even a killed widget leaves no adhan
+// playing, whichever thread started it.
 #include "herinneringen/adhan.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +24,8 @@
 #include <cstring>
 #include <vector>
 
+#include "herinneringen/adhan_proces.h"
 #include "kern/instellingen.h"
-#include "toestand/omgeving.h"
 
 namespace tervalo {
 namespace {
@@ -42,64 +41,6 @@ void meld_eens(const std::string& regel) {
     if (!gemeld.insert(regel).second) return;
   }
   std::fputs(("tervalo-widget: " + regel + "\n").c_str(), stderr);
-}
-
-// Starts `pad` with `argumenten`; its standard output on `uit` (-1: the null
-// device). The process id, or -1.
-pid_t start(const std::string& pad, const std::vector<std::string>& argumenten, int uit, bool met_ouder_einde) {
-  // Everything the child needs is made before fork: after it, only calls that
-  // are safe in a child of a threaded program.
-  std::vector<std::string> args{pad};
-  args.insert(args.end(), argumenten.begin(), argumenten.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (const QString& regel : kind_omgeving().toStringList()) env.push_back(regel.toStdString());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t ouder = ::getpid();
-
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;  // the parent (or -1)
-  if (met_ouder_einde) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != ouder) ::_exit(127);
-  }
-  const int leeg = ::open("/dev/null", O_RDWR);
-  if (leeg < 0) ::_exit(127);
-  ::dup2(leeg, 0);
-  ::dup2(uit >= 0 ? uit : leeg, 1);
-  ::dup2(leeg, 2);
-  // Every other descriptor closes at exec (Qt and this program open theirs
-  // with O_CLOEXEC); the pipe's ends are closed here.
-  if (uit > 2) ::close(uit);
-  if (leeg > 2) ::close(leeg);
-  ::execve(argv[0], argv.data(), envp.data());
-  ::_exit(127);
-}
-
-// Waits for `pid` for at most `ms`; true once it is reaped.
-bool reap_binnen(pid_t pid, int ms) {
-  for (int i = 0; i <= ms / 20; ++i) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return true;
-    ::usleep(20000);
-  }
-  return false;
-}
-
-// Ends `pid` (SIGTERM, after two seconds SIGKILL) and reaps it.
-void beeindig(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  if (reap_binnen(pid, 2000)) return;
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace
@@ -208,7 +149,7 @@ AdhanUitslag Adhan::bij_gebed(const std::string& dag, const std::string& gebed, 
   stop();  // one adhan at a time
   auto spel = std::make_shared<Spel>();
   if (::pipe2(spel->wek, O_CLOEXEC) != 0) return AdhanUitslag::niet_gespeeld;
-  spel->speler = start(speler.toStdString(), {bestand}, -1, true);
+  spel->speler = start_adhan_programma(speler.toStdString(), {bestand}, -1, true);
   if (spel->speler <= 0) {
     meld_eens(speler.toStdString() + " kon niet worden gestart; de adhan wordt niet gespeeld");
     return AdhanUitslag::niet_gespeeld;
@@ -216,10 +157,10 @@ AdhanUitslag Adhan::bij_gebed(const std::string& dag, const std::string& gebed, 
   if (!melder.isEmpty()) {
     int buis[2];
     if (::pipe2(buis, O_CLOEXEC) == 0) {
-      spel->melding = start(melder.toStdString(),
-                            {"--urgency=normal", "--expire-time=12000",
-                             std::string("--action=") + STOP_ACTIE + "=Stop adhan", titel, bericht},
-                            buis[1], false);
+      spel->melding = start_adhan_programma(melder.toStdString(),
+                                            {"--urgency=normal", "--expire-time=12000",
+                                             std::string("--action=") + STOP_ACTIE + "=Stop adhan", titel, bericht},
+                                            buis[1], false);
       ::close(buis[1]);
       if (spel->melding > 0) {
         spel->antwoord = buis[0];

@@ -245,8 +245,13 @@ void schrijf_config(const fs::path& pad, const Json& c) {
 }
 
 void sla_config_op() {
-  maak_instellingen_map();
-  schrijf_config(CONFIG_FILE(), cfg_kopie());
+  // The hold lasts through the write, so the file never gets an older
+  // record than one a write that came after it; inside wijzig_instellingen
+  // this thread holds cfg already and takes the hold again.
+  cfg_met([](const Json& c) {
+    maak_instellingen_map();
+    schrijf_config(CONFIG_FILE(), c);
+  });
 }
 
 void Wijziging::zet(const TekstInstelling& i, const std::string& waarde) { record_[i.key] = waarde; }
@@ -262,7 +267,6 @@ void Wijziging::zet(const GeheelInstelling& i, long long waarde) { record_[i.key
 void Wijziging::zet(const AanInstelling& i, bool waarde) { record_[i.key] = waarde; }
 
 void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig) {
-  const fs::path pad = CONFIG_FILE();
   // The hold lasts through the write: a reader on another thread waits for
   // the outcome instead of using values that may be taken back.
   cfg_transactie(
@@ -270,10 +274,7 @@ void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig) {
         Wijziging w(c);
         wijzig(w);
       },
-      [&pad](const Json& c) {
-        maak_instellingen_map();
-        schrijf_config(pad, c);
-      });
+      sla_config_op);
 }
 
 }  // namespace tervalo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "toestand/fouttekst.h"
 #include "kern/instellingen.h"
@@ -14,10 +15,19 @@ namespace tervalo {
 
 // Builds cfg from the defaults and CONFIG_FILE. Never fails.
 void laad_config();
-// Writes the whole of cfg to CONFIG_FILE atomically (temporary file beside
-// it, then rename). Throws SchrijfFout (a std::runtime_error) on failure;
-// the previous file then stays as it was.
+// The one write of config.json: the whole of cfg as it is now, under a hold
+// of it, to CONFIG_FILE atomically (temporary file beside it, then rename).
+// wijzig_instellingen calls it inside its hold, after its change. Throws
+// SchrijfFout (a std::runtime_error) on failure; the previous file then
+// stays as it was.
 void sla_config_op();
+
+// The typed reader of a declared setting (kern/instellingen.h) on the
+// program's record, under one hold of it.
+template <class I>
+auto lees(const I& i) -> decltype(lees(std::declval<const Json&>(), i)) {
+  return cfg_met([&i](const Json& c) { return lees(c, i); });
+}
 
 // The typed changes of one write: each sets a declared setting; a number
 // outside its declared range throws BuitenBereik and the whole write is undone.
@@ -42,13 +52,14 @@ struct BuitenBereik : std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
-// The one write path of the settings: changes cfg with `wijzig` and writes it
-// to CONFIG_FILE, under one hold of cfg, so that no other thread sees a change
-// that is not on disk. When the write fails, cfg is put back as it was before
-// the change and the error is thrown on: memory and disk agree.
+// How the program changes its settings: changes cfg with `wijzig` and writes
+// it with sla_config_op, under one hold of cfg, so that no other thread sees a
+// change that is not on disk. When the write fails, cfg is put back as it was
+// before the change and the error is thrown on: memory and disk agree.
 void wijzig_instellingen(const std::function<void(Wijziging&)>& wijzig);
 
-// The same on an explicit record and path (used by the two above and tests).
+// Loading and writing on an explicit record and path (laad_config and
+// sla_config_op are built on them; tests).
 Json laad_config_uit(const std::filesystem::path& pad);
 void schrijf_config(const std::filesystem::path& pad, const Json& c);
 

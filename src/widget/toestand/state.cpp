@@ -24,7 +24,7 @@ InstellingenPlek g_plek = InstellingenPlek::xdg;
 InstellingenPlek g_plek = InstellingenPlek::programma_map;
 #endif
 
-std::mutex g_cfg_mutex;
+std::recursive_mutex g_cfg_mutex;
 Json g_cfg = Json::object();
 
 std::mutex g_tijden_mutex;
@@ -116,26 +116,26 @@ void zet_base_dir(const std::filesystem::path& dir) {
 }
 
 namespace detail {
-std::mutex& cfg_mutex() { return g_cfg_mutex; }
+std::recursive_mutex& cfg_mutex() { return g_cfg_mutex; }
 const Json& cfg_record() { return g_cfg; }
 }  // namespace detail
 
 Json cfg_kopie() {
-  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+  std::lock_guard<std::recursive_mutex> hold(g_cfg_mutex);
   return g_cfg;
 }
 
 void cfg_vervang(Json record) {
-  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+  std::lock_guard<std::recursive_mutex> hold(g_cfg_mutex);
   g_cfg.swap(record);
 }
 
-void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void(const Json&)>& bewaar) {
-  std::lock_guard<std::mutex> hold(g_cfg_mutex);
+void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void()>& bewaar) {
+  std::lock_guard<std::recursive_mutex> hold(g_cfg_mutex);
   Json voor = g_cfg;
   try {
     wijzig(g_cfg);
-    bewaar(g_cfg);
+    bewaar();
   } catch (...) {
     g_cfg = std::move(voor);
     throw;

@@ -1,9 +1,11 @@
 #pragma once
 // Program-wide state shared by the GUI thread, the reminder thread and the
 // settings' workers. Every piece has one owner and one rule for sharing:
-//  - cfg: one mutex; changed only through cfg_transactie (the configuration
-//    file's write path, on the GUI thread) and cfg_vervang (loading); readers
-//    copy what they need under one hold (cfg_kopie / cfg_met).
+//  - cfg: one mutex, which the thread that holds it may take again (the
+//    write of the file reads cfg inside the change that calls it); changed
+//    only through cfg_transactie (wijzig_instellingen, on the GUI thread) and
+//    cfg_vervang (loading); readers copy what they need under one hold
+//    (cfg_kopie / cfg_met).
 //  - tijden: an immutable map, published by one atomic swap; readers take one
 //    snapshot per piece of work (tijden_nu).
 //  - notif_verstuurd: its own mutex; never held while a notification is sent.
@@ -66,21 +68,22 @@ template <class F>
 auto cfg_met(F&& f);
 // Replaces the whole record: the file just read (laad_config), tests.
 void cfg_vervang(Json record);
-// Changes the record with `wijzig` and hands the result to `bewaar`, both
-// under one hold, so that no other thread sees a change that is not kept;
-// when either throws, the record is put back as it was and the error thrown
-// on. The configuration file's one write path (wijzig_instellingen) is built
-// on it; nothing else changes the record.
-void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void(const Json&)>& bewaar);
+// Changes the record with `wijzig`, then calls `bewaar`, which keeps the
+// changed record (it reads it with cfg_met or cfg_kopie on this thread),
+// both under one hold, so that no other thread sees a change that is not
+// kept; when either throws, the record is put back as it was and the error
+// thrown on. wijzig_instellingen (toestand/config.h) is built on it, with
+// sla_config_op to keep; nothing else changes the record.
+void cfg_transactie(const std::function<void(Json&)>& wijzig, const std::function<void()>& bewaar);
 
 namespace detail {
-std::mutex& cfg_mutex();
+std::recursive_mutex& cfg_mutex();
 const Json& cfg_record();  // hold cfg_mutex()
 }  // namespace detail
 
 template <class F>
 auto cfg_met(F&& f) {
-  std::lock_guard<std::mutex> hold(detail::cfg_mutex());
+  std::lock_guard<std::recursive_mutex> hold(detail::cfg_mutex());
   return f(detail::cfg_record());
 }
 

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -67,16 +66,13 @@ std::string afgerond_4(double x) {
   return getal_tekst(r);
 }
 
-// The settings that today's times and the times tab's heading come from: the
-// place, the source, and the source's mosque (its slug; the name is only how
-// it is shown) or angles.
-constexpr std::array<const char*, 7> TIJDEN_BRON = {sleutel::STAD,    sleutel::LAT,        sleutel::LNG,
-                                                    sleutel::METHODE, sleutel::MOSKEE,     sleutel::FAJR_ANGLE,
-                                                    sleutel::ISHA_ANGLE};
-
+// The settings that today's times (TIJDEN_SLEUTELS) and the times tab's
+// heading (the place's name) come from.
 Json tijden_bron(const Json& c) {
   Json uit = Json::object();
-  for (const char* key : TIJDEN_BRON) uit[key] = c.contains(key) ? c[key] : Json(nullptr);
+  const auto neem = [&](const char* key) { uit[key] = c.contains(key) ? c[key] : Json(nullptr); };
+  neem(sleutel::STAD);
+  for (const char* key : TIJDEN_SLEUTELS) neem(key);
   return uit;
 }
 
