@@ -16,7 +16,7 @@ PACKAGES=(
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
-  libicu-dev
+  libicu-dev libgit2-dev git
   chromium chromium-driver python3-selenium python3-icalendar
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db
