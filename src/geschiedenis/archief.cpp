@@ -216,6 +216,10 @@ struct Archief::Binnen {
 
   Handtekening handtekening(const Auteur& a) {
     const std::string email = a.email.empty() ? a.naam + "@tervalo.invalid" : a.email;
+    // libgit2 refuses angle brackets; a line break would end the commit's header line.
+    auto stuurteken = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    if (std::any_of(a.naam.begin(), a.naam.end(), stuurteken) || std::any_of(email.begin(), email.end(), stuurteken))
+      throw Fout("ongeldige auteur: stuurtekens in naam of e-mail");
     git_signature* s = nullptr;
     controleer(git_signature_new(&s, a.naam.c_str(), email.c_str(), static_cast<git_time_t>(klok()), 0),
                "ongeldige auteur '" + a.naam + "'");

@@ -234,6 +234,16 @@ TEST_F(ArchiefTest, HandwerkDatNietIsVastgelegdWordtHandmatigEnNooitOverschreven
   EXPECT_TRUE(a.leg_handwerk_vast());
   EXPECT_FALSE(a.leg_handwerk_vast());
   EXPECT_EQ(a.laatste("a")->bestanden, std::vector<std::string>{"moskee.json"});
+
+  // An edit of the same size right after a publication (the same second as git's
+  // index) is still seen.
+  for (int i = 0; i < 5; ++i) {
+    const std::string basis = a.laatste("a")->id;
+    ASSERT_TRUE(a.publiceer("a", {{"rooster.csv", "P" + std::to_string(i) + "\n"}}, FATIMA, "P", basis).gelukt);
+    schrijf(map() / "a" / "rooster.csv", "H" + std::to_string(i) + "\n");
+    EXPECT_TRUE(a.leg_handwerk_vast()) << i;
+    EXPECT_EQ(a.laatste("a")->auteur, "handmatig");
+  }
 }
 
 TEST_F(ArchiefTest, TerugzettenMaaktDeOudeVersieNieuwEnHoudtDeVervangene) {
@@ -289,7 +299,11 @@ TEST_F(ArchiefTest, OngeldigeNamenEnVersiesWordenGeweigerdVoordatErIetsGeschreve
     EXPECT_THROW(a.inhoud("a", id), Fout);
     EXPECT_THROW(a.terugzetten("a", id, FATIMA, v1.id), Fout);
   }
-  EXPECT_THROW(a.publiceer("a", {{"x.csv", "x"}}, Auteur{"<slecht>", ""}, "x", v1.id), Fout);
+  for (const Auteur& wie : {Auteur{"<slecht>", ""}, Auteur{"", ""}, Auteur{"twee\nregels", ""},
+                            Auteur{"fatima", "f@x\nparent 0000"}}) {
+    SCOPED_TRACE(wie.naam + " " + wie.email);
+    EXPECT_THROW(a.publiceer("a", {{"x.csv", "x"}}, wie, "x", v1.id), Fout);
+  }
   EXPECT_EQ(namen(map() / "a"), (std::vector<std::string>{"moskee.json", "rooster.csv"}));
   EXPECT_EQ(versies(), 1);
   EXPECT_TRUE(geldige_bestandsnaam("rooster 2027.csv"));
