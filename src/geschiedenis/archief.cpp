@@ -367,6 +367,7 @@ struct Archief::Binnen {
     const auto h = head();
     if (!anders_dan_head(idx.get(), h, nullptr)) {
       controleer(git_index_write(idx.get()), "de index van git is niet te schrijven");
+      ::rmdir(mmap.c_str());  // a new mosque without files leaves no folder
       return {true, nu.value_or(Versie{})};
     }
     std::string tekst = bericht;

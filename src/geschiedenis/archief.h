@@ -94,7 +94,8 @@ class Archief {
   // already were so, the current one: no empty version is made). Otherwise
   // the change was refused because `basis` was not the current version:
   // nothing was written and versie is the current one (its author and time
-  // for "Intussen gewijzigd door ... om ...").
+  // for "Intussen gewijzigd door ... om ..."; an empty id when the mosque has
+  // no version at all).
   struct Uitkomst {
     bool gelukt = false;
     Versie versie;

@@ -140,6 +140,10 @@ TEST_F(ArchiefTest, EenPublicatieIsEenCommitVanHetAccount) {
   ASSERT_TRUE(c.gelukt);
   EXPECT_EQ(c.versie.bestanden, std::vector<std::string>{"moskee.json"});
   EXPECT_EQ(a.laatste("c")->id, c.versie.id);
+  // Nothing to write for a new mosque: no version, no folder.
+  EXPECT_TRUE(a.publiceer("d", {{"moskee.json", std::nullopt}}, FATIMA, "niets", "").gelukt);
+  EXPECT_FALSE(fs::exists(map() / "d"));
+  EXPECT_EQ(versies(), 4);
 }
 
 TEST_F(ArchiefTest, EenVerouderdeBasisWordtGeweigerdEnNietsGeschreven) {
