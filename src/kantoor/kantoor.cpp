@@ -1,0 +1,722 @@
+#include "kantoor/kantoor.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "beheer/formulier.h"
+#include "beheer/gebruikers.h"
+#include "beheer/rooster_csv.h"
+#include "beheer/verouderd.h"
+#include "geschiedenis/archief.h"
+#include "kantoor/paginas.h"
+#include "rooster/kolommen.h"
+#include "rooster/rooster.h"
+#include "rooster/tijdtekst.h"
+#include "werkblad/werkblad.h"
+
+namespace tervalo::kantoor {
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr std::size_t KLEIN_LICHAAM = 64u << 10;  // a form without a file
+constexpr std::int64_t KLAAR_DUUR = 30 * 60;      // a checked upload waits this long
+constexpr std::size_t MAX_KLAAR = 200;            // checked uploads kept at most
+
+std::mutex log_mutex;
+void log(const std::string& regel) {
+  std::lock_guard<std::mutex> hold(log_mutex);
+  std::cerr << "tervalo-beheer: " << regel << std::endl;
+}
+
+// The path of a target, split at '/', without the query.
+std::vector<std::string> segmenten(std::string_view doel) {
+  doel = doel.substr(0, doel.find('?'));
+  std::vector<std::string> uit;
+  std::size_t i = 0;
+  while (i <= doel.size()) {
+    std::size_t j = doel.find('/', i);
+    if (j == std::string_view::npos) j = doel.size();
+    if (j > i) uit.emplace_back(doel.substr(i, j - i));
+    i = j + 1;
+  }
+  return uit;
+}
+
+// The local offset from UTC of a moment, in minutes.
+int verschuiving_van(std::int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  struct tm tm {};
+  localtime_r(&tt, &tm);
+  return static_cast<int>(tm.tm_gmtoff / 60);
+}
+
+std::string moment_tekst(std::int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  struct tm tm {};
+  localtime_r(&tt, &tm);
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  return buf;
+}
+
+Datum datum_van_epoch(std::int64_t t) {
+  const std::int64_t lokaal = t + std::int64_t{verschuiving_van(t)} * 60;
+  return Datum{std::chrono::sys_days{std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{lokaal}})}};
+}
+
+bool is_csv_naam(std::string_view naam) {
+  if (naam.size() < 5 || naam[0] == '.') return false;
+  std::string staart(naam.substr(naam.size() - 4));
+  for (auto& c : staart) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return staart == ".csv";
+}
+
+std::string lees_tekstbestand(const fs::path& pad) {
+  std::ifstream in(pad, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The days of a mosque by date.
+std::map<std::int32_t, Moskee::Rij> dagen_van(const Moskee* m) {
+  std::map<std::int32_t, Moskee::Rij> uit;
+  if (!m || !m->eerste() || !m->laatste()) return uit;
+  const std::chrono::sys_days eind{*m->laatste()};
+  for (std::chrono::sys_days d{*m->eerste()}; d <= eind; d += std::chrono::days{1})
+    if (auto r = m->rij(Datum{d})) uit.emplace(static_cast<std::int32_t>(d.time_since_epoch().count()), *r);
+  return uit;
+}
+
+bool zelfde_dag(const Moskee::Rij& a, const Moskee::Rij& b) { return a.begin == b.begin && a.iqamah == b.iqamah; }
+
+const char* const TIJD_NAMEN[6] = {"Fajr", "Zonsopgang", "Dhuhr", "Asr", "Maghrib", "Isha"};
+
+std::string tijd_of_leeg(int m) { return m < 0 ? "" : tijd_tekst(m % (24 * 60)); }
+
+std::string dag_tekst(std::int32_t dag) { return datum_tekst(Datum{std::chrono::sys_days{std::chrono::days{dag}}}); }
+
+// "2026-12-01 t/m 2026-12-03, 2026-12-07" of a list of days (ordered).
+std::string reeksen(const std::vector<std::int32_t>& dagen, std::size_t max_reeksen = 12) {
+  std::string uit;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < dagen.size();) {
+    std::size_t j = i;
+    while (j + 1 < dagen.size() && dagen[j + 1] == dagen[j] + 1) ++j;
+    if (n == max_reeksen) {
+      uit += ", …";
+      break;
+    }
+    if (!uit.empty()) uit += ", ";
+    uit += dag_tekst(dagen[i]);
+    if (j > i) uit += " t/m " + dag_tekst(dagen[j]);
+    ++n;
+    i = j + 1;
+  }
+  return uit;
+}
+
+// A folder that removes itself.
+struct TijdelijkeMap {
+  fs::path pad;
+  explicit TijdelijkeMap(const fs::path& basis) {
+    std::string sjabloon = (basis / "tervalo-beheer-XXXXXX").string();
+    if (!mkdtemp(sjabloon.data())) throw std::runtime_error("geen tijdelijke map te maken in " + basis.string());
+    pad = sjabloon;
+  }
+  ~TijdelijkeMap() {
+    std::error_code ec;
+    fs::remove_all(pad, ec);
+  }
+};
+
+void schrijf(const fs::path& pad, std::string_view inhoud) {
+  std::ofstream uit(pad, std::ios::binary | std::ios::trunc);
+  uit.write(inhoud.data(), static_cast<std::streamsize>(inhoud.size()));
+  if (!uit) throw std::runtime_error("tijdelijk bestand niet te schrijven");
+}
+
+}  // namespace
+
+// A checked upload waiting for "Publiceren": bound to the session (its form
+// token) and the mosque.
+struct Klaar {
+  std::string formtoken;
+  std::string slug;
+  std::string csv;
+  std::string bericht;
+  std::int64_t tijd = 0;
+};
+
+struct Kantoor::Binnen {
+  Instellingen inst;
+  beheer::GebruikersBron bron;
+  beheer::Aanmelding aanmelding;
+  beheer::Sessies sessies;
+  geschiedenis::Archief archief;
+  std::mutex klaar_mutex;
+  std::unordered_map<std::string, Klaar> klaar;
+
+  explicit Binnen(Instellingen i)
+      : inst(std::move(i)), bron(inst.gebruikers),
+        aanmelding([this] { return bron.huidig(); }, inst.klok, inst.aanmelden),
+        sessies(inst.klok),
+        archief(geschiedenis::Archief::open(inst.map, inst.klok)) {}
+
+  std::int64_t nu() { return inst.klok(); }
+
+  // The session of the request and its account now; both null when none.
+  struct Ingelogd {
+    std::string id;
+    std::optional<beheer::Sessie> sessie;
+    std::shared_ptr<const beheer::Gebruikers> gebruikers;
+    const beheer::Gebruiker* account = nullptr;
+  };
+  Ingelogd ingelogd(const Kop& kop) {
+    Ingelogd uit;
+    uit.id = beheer::id_uit_koekjes(kop.cookie);
+    if (uit.id.empty()) return uit;
+    uit.sessie = sessies.gebruik(uit.id);
+    if (!uit.sessie) return uit;
+    uit.gebruikers = bron.huidig();
+    uit.account = beheer::account_van(*uit.sessie, *uit.gebruikers);
+    if (!uit.account) {
+      sessies.beeindig(uit.id);
+      uit.sessie.reset();
+    }
+    return uit;
+  }
+
+  bool tls(const Kop& kop) const {
+    return beheer::via_tls(kop.eigen_tls, kop.peer, kop.x_forwarded_proto, inst.vertrouwd);
+  }
+
+  bool moskee_bestaat(const std::string& slug) {
+    std::error_code ec;
+    return geschiedenis::geldige_moskeenaam(slug) && fs::is_directory(inst.map / slug, ec);
+  }
+
+  std::string moskee_naam(const std::string& slug) {
+    try {
+      auto j = nlohmann::json::parse(lees_tekstbestand(inst.map / slug / "moskee.json"));
+      if (j.is_object() && j.contains("name") && j["name"].is_string() && !j["name"].get<std::string>().empty())
+        return j["name"].get<std::string>();
+    } catch (const std::exception&) {
+    }
+    return slug;
+  }
+
+  // ---- pages ----------------------------------------------------------------
+  Antwoord inlogpagina(unsigned status, std::string_view melding) {
+    std::string s;
+    if (!melding.empty()) s += "<p class=\"waarschuwing\">" + html(melding) + "</p>";
+    s += "<form method=\"post\" action=\"/beheer/inloggen\">"
+         "<label for=\"naam\">Gebruikersnaam</label>"
+         "<input type=\"text\" id=\"naam\" name=\"gebruikersnaam\" autocomplete=\"username\" "
+         "autocapitalize=\"none\" required>"
+         "<label for=\"wachtwoord\">Wachtwoord</label>"
+         "<input type=\"password\" id=\"wachtwoord\" name=\"wachtwoord\" autocomplete=\"current-password\" required>"
+         "<br><button type=\"submit\">Inloggen</button></form>";
+    return html_antwoord(status, pagina("Inloggen", {}, {}, s));
+  }
+
+  Antwoord overzicht(const Ingelogd& in) {
+    std::vector<std::pair<std::string, std::string>> lijst;  // name, slug
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(inst.map, ec)) {
+      const std::string slug = e.path().filename().string();
+      if (!in.account->mag(slug) || !moskee_bestaat(slug)) continue;
+      lijst.emplace_back(moskee_naam(slug), slug);
+    }
+    std::sort(lijst.begin(), lijst.end());
+    std::string s;
+    if (lijst.empty()) s += "<p>Dit account beheert (nog) geen moskee.</p>";
+    else {
+      s += "<ul>";
+      for (const auto& [naam, slug] : lijst)
+        s += "<li><a href=\"/beheer/moskee/" + html(slug) + "\">" + html(naam) + "</a></li>";
+      s += "</ul>";
+    }
+    return html_antwoord(200, pagina("Uw moskeeën", in.account->naam, in.sessie->formtoken, s));
+  }
+
+  std::string uploadformulier(const Ingelogd& in, const std::string& slug) {
+    return "<h2>Rooster</h2><form method=\"post\" enctype=\"multipart/form-data\" action=\"/beheer/moskee/" +
+           html(slug) + "/controleren\">" + verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) +
+           "<label for=\"rooster\">Rooster</label>"
+           "<input type=\"file\" id=\"rooster\" name=\"rooster\" accept=\".csv,.xlsx,text/csv\" required>"
+           "<p>Een CSV-bestand of een Excel-bestand (.xlsx). Het wordt eerst alleen gecontroleerd.</p>"
+           "<button type=\"submit\">Controleren</button></form>";
+  }
+
+  std::string koppelingen(const std::string& slug) {
+    return "<p><a href=\"/beheer/moskee/" + html(slug) + "/geschiedenis\">Geschiedenis</a> · "
+           "<a href=\"/beheer/\">Alle moskeeën</a></p>";
+  }
+
+  Antwoord moskeepagina(const Ingelogd& in, const std::string& slug, std::string_view html_melding = {}) {
+    std::string s(html_melding);
+    s += uploadformulier(in, slug) + koppelingen(slug);
+    return html_antwoord(200, pagina(moskee_naam(slug), in.account->naam, in.sessie->formtoken, s));
+  }
+
+  // ---- the timetable ---------------------------------------------------------
+  struct Controle {
+    std::vector<std::string> problemen;
+    std::string csv;      // the table as it will be written
+    std::string html;     // preview and changes
+    std::string bericht;  // the version's message
+  };
+
+  Controle controleer(const std::string& slug, const beheer::Veld& bestand) {
+    Controle c;
+    std::string tekst;
+    const std::string_view b = bestand.waarde;
+    std::string naam = bestand.bestandsnaam;
+    for (auto& ch : naam) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto eindigt = [&](std::string_view s) { return naam.size() >= s.size() && naam.ends_with(s); };
+    if (b.starts_with("PK\x03\x04") || b.starts_with("\xD0\xCF\x11\xE0") || eindigt(".xlsx") || eindigt(".xls")) {
+      Blad blad;
+      if (std::string reden = lees_xlsx(b, blad); !reden.empty()) {
+        c.problemen.push_back(reden);
+        return c;
+      }
+      tekst = als_csv(blad);
+    } else {
+      tekst = std::string(b);
+    }
+    if (tekst.find_first_not_of(" \t\r\n,;") == std::string::npos) {
+      c.problemen.push_back("het bestand is leeg");
+      return c;
+    }
+
+    const fs::path json_pad = inst.map / slug / "moskee.json";
+    std::string json_tekst = lees_tekstbestand(json_pad);
+    nlohmann::json details = nlohmann::json::object();
+    try {
+      details = nlohmann::json::parse(json_tekst);
+    } catch (const std::exception&) {
+      c.problemen.push_back("moskee.json is niet te lezen; vraag de beheerder van de dienst");
+      return c;
+    }
+    if (!details.is_object()) details = nlohmann::json::object();
+    nlohmann::json eigen = details;  // without the mosque's congregation rules: the table's own cells
+    eigen.erase("iqamah");
+
+    const fs::path basis = inst.tijdelijk.empty() ? fs::temp_directory_path() : inst.tijdelijk;
+    TijdelijkeMap met(basis), zonder(basis);
+    for (auto* m : {&met, &zonder}) {
+      fs::create_directory(m->pad / slug);
+      schrijf(m->pad / slug / "rooster.csv", tekst);
+    }
+    schrijf(met.pad / slug / "moskee.json", json_tekst);
+    schrijf(zonder.pad / slug / "moskee.json", eigen.dump());
+    const MoskeeSet nieuw = lees_moskeeen({met.pad});
+    for (const auto& p : nieuw.problemen) {
+      const std::string bestandsnaam = p.pad.filename().string();
+      if (bestandsnaam == "moskee.json") c.problemen.push_back("moskee.json: " + p.reden);
+      else if (p.regel > 0) c.problemen.push_back("regel " + std::to_string(p.regel) + ": " + p.reden);
+      else c.problemen.push_back(p.reden);
+    }
+    const Moskee* m = nieuw.vind(slug);
+    if (!c.problemen.empty() || !m) {
+      if (c.problemen.empty()) c.problemen.push_back("het rooster is niet te lezen");
+      return c;
+    }
+    const MoskeeSet eigen_set = lees_moskeeen({zonder.pad});
+    const Moskee* eigen_m = eigen_set.vind(slug);
+    if (!eigen_m) {
+      c.problemen.push_back("het rooster is niet te lezen");
+      return c;
+    }
+    std::vector<Moskee::Rij> eigen_rijen;
+    for (auto& [dag, rij] : dagen_van(eigen_m)) eigen_rijen.push_back(rij);
+    Keuzes keuzes;
+    if (details.contains("kolommen")) lees_keuzes(details["kolommen"], keuzes);
+    try {
+      c.csv = beheer::rooster_csv(eigen_rijen, &keuzes);
+    } catch (const std::exception& e) {
+      c.problemen.push_back(std::string("het rooster is niet als CSV te schrijven: ") + e.what());
+      return c;
+    }
+
+    // Against the current table.
+    const MoskeeSet huidig_set = lees_moskeeen({inst.map});
+    const auto oud = dagen_van(huidig_set.vind(slug));
+    const auto nieuwe = dagen_van(m);
+    std::vector<std::int32_t> anders;
+    for (const auto& [dag, rij] : nieuwe) {
+      auto it = oud.find(dag);
+      if (it == oud.end() || !zelfde_dag(it->second, rij)) anders.push_back(dag);
+    }
+    std::vector<std::int32_t> weg;
+    for (const auto& [dag, rij] : oud)
+      if (!nieuwe.count(dag)) weg.push_back(dag);
+
+    c.bericht = "Rooster: " + std::to_string(nieuwe.size()) + " dagen, " + dag_tekst(nieuwe.begin()->first) +
+                " t/m " + dag_tekst(nieuwe.rbegin()->first);
+    if (anders.empty() && weg.empty()) c.bericht += "; geen tijden gewijzigd";
+    if (!anders.empty()) c.bericht += "; gewijzigd: " + reeksen(anders);
+    if (!weg.empty()) c.bericht += "; vervallen: " + reeksen(weg);
+
+    // The month to show: of the first changed day, else today's, else the first.
+    const std::int32_t vandaag = static_cast<std::int32_t>(std::chrono::sys_days{datum_van_epoch(nu())}.time_since_epoch().count());
+    std::int32_t toon = nieuwe.begin()->first;
+    if (!anders.empty()) toon = anders.front();
+    else if (nieuwe.count(vandaag)) toon = vandaag;
+    const Datum toon_d{std::chrono::sys_days{std::chrono::days{toon}}};
+    const std::chrono::year_month maand{toon_d.year(), toon_d.month()};
+
+    std::string& h = c.html;
+    h += "<p class=\"melding\">Geen problemen gevonden. " + html(std::to_string(nieuwe.size())) +
+         " dagen, van " + dag_tekst(nieuwe.begin()->first) + " tot en met " + dag_tekst(nieuwe.rbegin()->first) +
+         ".</p>";
+    h += "<h2>Gewijzigde dagen</h2>";
+    if (anders.empty() && weg.empty()) h += "<p>Geen dag krijgt andere tijden.</p>";
+    else {
+      if (!anders.empty())
+        h += "<p>" + std::to_string(anders.size()) + " dagen krijgen andere tijden: " + html(reeksen(anders, 40)) + "</p>";
+      if (!weg.empty())
+        h += "<p>" + std::to_string(weg.size()) + " dagen staan niet meer in het rooster: " + html(reeksen(weg, 40)) + "</p>";
+    }
+    char kop[32];
+    std::snprintf(kop, sizeof kop, "%04d-%02u", static_cast<int>(maand.year()), static_cast<unsigned>(maand.month()));
+    h += "<h2>Maand " + std::string(kop) + "</h2><div class=\"tabel\"><table><thead><tr><th>Datum</th>";
+    for (const char* t : TIJD_NAMEN) h += "<th>" + std::string(t) + "</th>";
+    h += "</tr></thead><tbody>";
+    const std::chrono::sys_days eerste{maand / std::chrono::day{1}};
+    const std::chrono::sys_days laatste{maand / std::chrono::last};
+    for (auto d = eerste; d <= laatste; d += std::chrono::days{1}) {
+      const auto dag = static_cast<std::int32_t>(d.time_since_epoch().count());
+      auto it = nieuwe.find(dag);
+      if (it == nieuwe.end()) continue;
+      const bool veranderd = std::binary_search(anders.begin(), anders.end(), dag);
+      h += veranderd ? "<tr class=\"anders\">" : "<tr>";
+      h += "<td>" + dag_tekst(dag) + (veranderd ? " *" : "") + "</td>";
+      for (int t = 0; t < 6; ++t) {
+        std::string cel = tijd_of_leeg(it->second.begin[static_cast<std::size_t>(t)]);
+        if (int iq = it->second.iqamah[static_cast<std::size_t>(t)]; iq >= 0) cel += " (" + tijd_of_leeg(iq) + ")";
+        h += "<td>" + html(cel) + "</td>";
+      }
+      h += "</tr>";
+    }
+    h += "</tbody></table></div><p>* gewijzigd; tussen haakjes de tijd van het gezamenlijk gebed.</p>";
+    return c;
+  }
+
+  std::string basis_van(const std::string& slug) {
+    auto v = archief.laatste(slug);
+    return v ? v->id : std::string();
+  }
+
+  Antwoord controleren(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    const beheer::Veld* bestand = f.vind("rooster");
+    std::string s;
+    Controle c;
+    if (!bestand || !bestand->bestand || bestand->waarde.empty()) c.problemen.push_back("geen bestand gekozen");
+    else c = controleer(slug, *bestand);
+    if (!c.problemen.empty()) {
+      s += "<p class=\"waarschuwing\">Het rooster is niet gepubliceerd. Verbeter deze problemen en kies het bestand "
+           "opnieuw:</p><ul class=\"fout\">";
+      for (const auto& p : c.problemen) s += "<li>" + html(p) + "</li>";
+      s += "</ul>";
+      s += uploadformulier(in, slug) + koppelingen(slug);
+      return html_antwoord(422, pagina(moskee_naam(slug) + ": rooster gecontroleerd", in.account->naam,
+                                       in.sessie->formtoken, s));
+    }
+    const std::string id = beheer::nieuw_token();
+    {
+      std::lock_guard<std::mutex> hold(klaar_mutex);
+      const std::int64_t t = nu();
+      std::erase_if(klaar, [&](const auto& e) { return e.second.tijd + KLAAR_DUUR < t; });
+      while (klaar.size() >= MAX_KLAAR) {
+        auto oudste = std::min_element(klaar.begin(), klaar.end(),
+                                       [](const auto& a, const auto& b) { return a.second.tijd < b.second.tijd; });
+        klaar.erase(oudste);
+      }
+      klaar[id] = Klaar{in.sessie->formtoken, slug, c.csv, c.bericht, t};
+    }
+    s += c.html;
+    s += "<form method=\"post\" action=\"/beheer/moskee/" + html(slug) + "/publiceren\">" +
+         verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) + verborgen("klaar", id) +
+         verborgen("basis", basis_van(slug)) + "<button type=\"submit\">Publiceren</button></form>";
+    s += "<p>Of kies een ander bestand:</p>" + uploadformulier(in, slug) + koppelingen(slug);
+    return html_antwoord(200, pagina(moskee_naam(slug) + ": rooster gecontroleerd", in.account->naam,
+                                     in.sessie->formtoken, s));
+  }
+
+  std::string intussen(const geschiedenis::Versie& v) {
+    beheer::Versie huidig{v.id, v.auteur, v.tijd, verschuiving_van(v.tijd)};
+    return beheer::beoordeel_opslag("-", huidig, {}).melding;
+  }
+
+  Antwoord publiceren(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    const std::string id(f.waarde("klaar").value_or(""));
+    std::optional<Klaar> k;
+    {
+      std::lock_guard<std::mutex> hold(klaar_mutex);
+      auto it = klaar.find(id);
+      if (it != klaar.end() && beheer::tokens_gelijk(it->second.formtoken, in.sessie->formtoken) &&
+          it->second.slug == slug && it->second.tijd + KLAAR_DUUR >= nu())
+        k = it->second;
+    }
+    if (!k)
+      return moskeepagina(in, slug, "<p class=\"waarschuwing\">Deze controle is verlopen of onbekend: kies het "
+                                    "bestand opnieuw.</p>");
+    std::map<std::string, std::optional<std::string>> bestanden;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(inst.map / slug, ec))
+      if (is_csv_naam(e.path().filename().string())) bestanden[e.path().filename().string()] = std::nullopt;
+    bestanden["rooster.csv"] = k->csv;
+    const auto uitkomst = archief.publiceer(slug, bestanden, {in.account->naam, ""}, k->bericht,
+                                            std::string(f.waarde("basis").value_or("")));
+    if (!uitkomst.gelukt) {
+      return moskeepagina(in, slug,
+                          "<p class=\"waarschuwing\">" + html(intussen(uitkomst.versie)) +
+                              ". Het rooster is niet gepubliceerd; kies het bestand opnieuw om het met de nieuwe "
+                              "versie te vergelijken.</p>");
+    }
+    {
+      std::lock_guard<std::mutex> hold(klaar_mutex);
+      klaar.erase(id);
+    }
+    log("rooster van " + slug + " gepubliceerd door " + in.account->naam);
+    return moskeepagina(in, slug, "<p class=\"melding\">Gepubliceerd. " + html(k->bericht) + "</p>");
+  }
+
+  Antwoord geschiedenispagina(const Ingelogd& in, const std::string& slug, std::string_view html_melding = {}) {
+    archief.leg_handwerk_vast();
+    const auto versies = archief.geschiedenis(slug, 500);
+    std::string s(html_melding);
+    if (versies.empty()) s += "<p>Nog geen versies.</p>";
+    s += "<ul class=\"versies\">";
+    const std::string basis = versies.empty() ? std::string() : versies.front().id;
+    for (std::size_t i = 0; i < versies.size(); ++i) {
+      const auto& v = versies[i];
+      s += "<li><strong>" + html(moment_tekst(v.tijd)) + "</strong> door " + html(v.auteur) + "<br>" +
+           html(v.bericht);
+      if (i == 0) s += "<br><em>huidige versie</em>";
+      else
+        s += "<br><form method=\"post\" action=\"/beheer/moskee/" + html(slug) + "/terugzetten\">" +
+             verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) + verborgen("versie", v.id) +
+             verborgen("basis", basis) + "<button type=\"submit\">Terugzetten</button></form>";
+      s += "</li>";
+    }
+    s += "</ul>" + koppelingen(slug);
+    return html_antwoord(200, pagina(moskee_naam(slug) + ": geschiedenis", in.account->naam, in.sessie->formtoken, s));
+  }
+
+  Antwoord terugzetten(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    const std::string versie(f.waarde("versie").value_or(""));
+    if (versie.size() != 40 || versie.find_first_not_of("0123456789abcdef") != std::string::npos)
+      return fout_pagina(400, "Onbekende versie", "Deze versie bestaat niet.");
+    geschiedenis::Archief::Uitkomst u;
+    try {
+      u = archief.terugzetten(slug, versie, {in.account->naam, ""}, std::string(f.waarde("basis").value_or("")));
+    } catch (const geschiedenis::Fout&) {
+      return fout_pagina(400, "Onbekende versie", "Deze versie bestaat niet.");
+    }
+    if (!u.gelukt)
+      return geschiedenispagina(in, slug, "<p class=\"waarschuwing\">" + html(intussen(u.versie)) +
+                                              ". Er is niets teruggezet.</p>");
+    log("versie van " + slug + " teruggezet door " + in.account->naam);
+    return geschiedenispagina(in, slug, "<p class=\"melding\">Teruggezet.</p>");
+  }
+
+  Antwoord inloggen(const Kop& kop, const beheer::Formulier& f) {
+    const std::string klant = beheer::klant_adres(kop.peer, kop.x_forwarded_for, inst.vertrouwd);
+    const auto r = aanmelding.probeer(f.waarde("gebruikersnaam").value_or(""), f.waarde("wachtwoord").value_or(""),
+                                      klant);
+    switch (r.uitkomst) {
+      case beheer::Uitkomst::gelukt: {
+        const std::string id = sessies.begin(r.naam, beheer::id_uit_koekjes(kop.cookie), r.wachtwoordhash);
+        log("aangemeld: " + r.naam + " vanaf " + klant);
+        Antwoord a = html_antwoord(303, pagina("Ingelogd", {}, {}, "<p><a href=\"/beheer/\">Verder</a></p>"));
+        a.koppen.emplace_back("Location", "/beheer/");
+        a.koppen.emplace_back("Set-Cookie", beheer::sessie_koekje(id, tls(kop)));
+        return a;
+      }
+      case beheer::Uitkomst::fout:
+        log("aanmelding mislukt vanaf " + klant);
+        return inlogpagina(401, "Gebruikersnaam of wachtwoord onjuist.");
+      case beheer::Uitkomst::geremd: {
+        log("aanmelding geweigerd (te veel pogingen) vanaf " + klant);
+        Antwoord a = inlogpagina(429, "Te veel mislukte pogingen. Probeer het over " +
+                                          std::to_string((r.opnieuw_na + 59) / 60) + " minuten opnieuw.");
+        a.koppen.emplace_back("Retry-After", std::to_string(r.opnieuw_na));
+        return a;
+      }
+      case beheer::Uitkomst::bezig: {
+        Antwoord a = inlogpagina(503, "Het is even te druk. Probeer het zo opnieuw.");
+        a.koppen.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, r.opnieuw_na)));
+        return a;
+      }
+    }
+    return inlogpagina(401, "Gebruikersnaam of wachtwoord onjuist.");
+  }
+};
+
+// ---- routing ------------------------------------------------------------------
+namespace {
+
+// Which page a target names.
+enum class Route { onbekend, begin, stijl, inloggen, uitloggen, moskee, controleren, publiceren, geschiedenis, terugzetten };
+
+struct Doel {
+  Route route = Route::onbekend;
+  std::string slug;
+};
+
+Doel lees_doel(std::string_view doel) {
+  const auto s = segmenten(doel);
+  Doel d;
+  if (s.empty() || s[0] != "beheer") return d;
+  if (s.size() == 1) d.route = Route::begin;
+  else if (s.size() == 2 && s[1] == "stijl.css") d.route = Route::stijl;
+  else if (s.size() == 2 && s[1] == "inloggen") d.route = Route::inloggen;
+  else if (s.size() == 2 && s[1] == "uitloggen") d.route = Route::uitloggen;
+  else if (s.size() >= 3 && s.size() <= 4 && s[1] == "moskee") {
+    d.slug = s[2];
+    if (s.size() == 3) d.route = Route::moskee;
+    else if (s[3] == "controleren") d.route = Route::controleren;
+    else if (s[3] == "publiceren") d.route = Route::publiceren;
+    else if (s[3] == "geschiedenis") d.route = Route::geschiedenis;
+    else if (s[3] == "terugzetten") d.route = Route::terugzetten;
+  }
+  return d;
+}
+
+bool is_post_route(Route r) {
+  return r == Route::inloggen || r == Route::uitloggen || r == Route::controleren || r == Route::publiceren ||
+         r == Route::terugzetten;
+}
+
+Antwoord niet_gevonden() { return fout_pagina(404, "Niet gevonden", "Deze pagina bestaat niet."); }
+
+}  // namespace
+
+Kantoor::Kantoor(Instellingen inst) {
+  if (!inst.klok) inst.klok = beheer::echte_klok;
+  b_ = std::make_unique<Binnen>(std::move(inst));
+}
+Kantoor::~Kantoor() = default;
+
+Voorcontrole Kantoor::voor(const Kop& kop) {
+  Voorcontrole v;
+  try {
+    const Doel d = lees_doel(kop.doel);
+    if (d.route == Route::onbekend) {
+      v.direct = niet_gevonden();
+      return v;
+    }
+    const bool post = kop.methode == "POST";
+    if (is_post_route(d.route) != post || (!post && kop.methode != "GET")) {
+      Antwoord a = fout_pagina(405, "Niet toegestaan", "Deze pagina kent deze handeling niet.");
+      a.koppen.emplace_back("Allow", is_post_route(d.route) ? "POST" : "GET");
+      v.direct = std::move(a);
+      return v;
+    }
+    if (!d.slug.empty()) {
+      // Another account's mosque, or none: not found, before anything else.
+      auto in = b_->ingelogd(kop);
+      if (in.account && (!in.account->mag(d.slug) || !b_->moskee_bestaat(d.slug))) {
+        v.direct = niet_gevonden();
+        return v;
+      }
+      if (!in.account && post) {
+        v.direct = fout_pagina(403, "Niet ingelogd", "Uw sessie is verlopen. Log opnieuw in.");
+        return v;
+      }
+    }
+    if (post) {
+      if (d.route != Route::inloggen && !b_->ingelogd(kop).account) {
+        v.direct = fout_pagina(403, "Niet ingelogd", "Uw sessie is verlopen. Log opnieuw in.");
+        return v;
+      }
+      if (!beheer::zelfde_oorsprong(kop.origin, kop.referer, beheer::eigen_oorsprong(kop.host, b_->tls(kop)))) {
+        v.direct = fout_pagina(403, "Geweigerd", "Dit verzoek kwam niet van deze site.");
+        return v;
+      }
+      const beheer::FormGrenzen grenzen;
+      v.max_lichaam = d.route == Route::controleren ? grenzen.max_lichaam() : KLEIN_LICHAAM;
+      if (kop.lengte && *kop.lengte > v.max_lichaam) {
+        v.direct = fout_pagina(413, "Te groot", "Een bestand mag hoogstens 5 MiB groot zijn.");
+        return v;
+      }
+    }
+  } catch (const std::exception& e) {
+    log(std::string("fout: ") + e.what());
+    v.direct = fout_pagina(500, "Fout", "Er ging iets mis. Probeer het later opnieuw.");
+  }
+  return v;
+}
+
+Antwoord Kantoor::behandel(const Kop& kop, std::string lichaam) {
+  try {
+    const Doel d = lees_doel(kop.doel);
+    auto& b = *b_;
+    if (d.route == Route::stijl) return stijl();
+    if (d.route == Route::inloggen) {
+      const auto f = beheer::lees_formulier(kop.content_type, lichaam);
+      if (f.fout != beheer::FormFout::geen) return fout_pagina(static_cast<unsigned>(f.status()), "Ongeldig formulier", f.reden);
+      return b.inloggen(kop, f.formulier);
+    }
+    auto in = b.ingelogd(kop);
+    if (!in.account) {
+      if (kop.methode == "POST") return fout_pagina(403, "Niet ingelogd", "Uw sessie is verlopen. Log opnieuw in.");
+      if (d.route == Route::begin) return b.inlogpagina(200, {});
+      Antwoord a = html_antwoord(303, pagina("Inloggen", {}, {}, "<p><a href=\"/beheer/\">Inloggen</a></p>"));
+      a.koppen.emplace_back("Location", "/beheer/");
+      return a;
+    }
+    if (!d.slug.empty() && (!in.account->mag(d.slug) || !b.moskee_bestaat(d.slug))) return niet_gevonden();
+    if (kop.methode == "POST") {
+      const beheer::FormGrenzen grenzen;
+      const auto f = beheer::lees_formulier(kop.content_type, lichaam, grenzen);
+      if (f.fout != beheer::FormFout::geen)
+        return fout_pagina(static_cast<unsigned>(f.status()),
+                           f.fout == beheer::FormFout::te_groot ? "Te groot" : "Ongeldig formulier",
+                           f.fout == beheer::FormFout::te_groot ? "Een bestand mag hoogstens 5 MiB groot zijn."
+                                                                 : f.reden);
+      if (!beheer::formtoken_klopt(*in.sessie, f.formulier.waarde(beheer::FORMTOKEN_VELD).value_or("")))
+        return fout_pagina(403, "Geweigerd", "Dit formulier is verlopen. Open de pagina opnieuw.");
+      switch (d.route) {
+        case Route::uitloggen: {
+          b.sessies.beeindig(in.id);
+          Antwoord a = html_antwoord(303, pagina("Uitgelogd", {}, {}, "<p><a href=\"/beheer/\">Inloggen</a></p>"));
+          a.koppen.emplace_back("Location", "/beheer/");
+          a.koppen.emplace_back("Set-Cookie", beheer::weg_koekje(b.tls(kop)));
+          return a;
+        }
+        case Route::controleren: return b.controleren(in, d.slug, f.formulier);
+        case Route::publiceren: return b.publiceren(in, d.slug, f.formulier);
+        case Route::terugzetten: return b.terugzetten(in, d.slug, f.formulier);
+        default: return niet_gevonden();
+      }
+    }
+    switch (d.route) {
+      case Route::begin: return b.overzicht(in);
+      case Route::moskee: return b.moskeepagina(in, d.slug);
+      case Route::geschiedenis: return b.geschiedenispagina(in, d.slug);
+      default: return niet_gevonden();
+    }
+  } catch (const std::exception& e) {
+    log(std::string("fout: ") + e.what());
+    return fout_pagina(500, "Fout", "Er ging iets mis. Probeer het later opnieuw.");
+  }
+}
+
+}  // namespace tervalo::kantoor
