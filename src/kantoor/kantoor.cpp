@@ -426,6 +426,8 @@ struct Kantoor::Binnen {
     const beheer::Veld* bestand = f.vind("rooster");
     std::string s;
     Controle c;
+    // Hand edits made before the check are the version it is compared with and based on.
+    archief.leg_handwerk_vast();
     if (!bestand || !bestand->bestand || bestand->waarde.empty()) c.problemen.push_back("geen bestand gekozen");
     else c = controleer(slug, *bestand);
     if (!c.problemen.empty()) {

@@ -114,7 +114,8 @@ class Verbinding : public std::enable_shared_from_this<Verbinding<Stroom>> {
     if (s_->stoppen) return sluit();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(s_->inst.kop_bytes));
-    parser_->body_limit(0);
+    // The body's limit is set once the header is known (Kantoor::voor).
+    parser_->body_limit(boost::none);
     stil_ = buffer_.size() == 0;
     laag().expires_after(stil_ ? s_->inst.stilte : s_->inst.kop);
     if (!stil_) return lees_kop();
@@ -171,20 +172,23 @@ class Verbinding : public std::enable_shared_from_this<Verbinding<Stroom>> {
       return schrijf(std::move(*v.direct));
     }
     if (parser_->is_done()) return werk(std::string());
+    if (kop_.lengte && *kop_.lengte > v.max_lichaam) return te_groot();
     parser_->body_limit(v.max_lichaam);
     laag().expires_after(s_->inst.lichaam);
     http::async_read(stroom_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code e, std::size_t) {
-      if (e == http::error::body_limit) {
-        self->houden_ = false;
-        Antwoord a;
-        a.status = 413;
-        a.content_type = "text/plain; charset=utf-8";
-        a.body = "Te groot: een bestand mag hoogstens 5 MiB groot zijn.\n";
-        return self->schrijf(std::move(a));
-      }
+      if (e == http::error::body_limit) return self->te_groot();
       if (e) return self->sluit();
       self->werk(std::move(self->parser_->get().body()));
     });
+  }
+
+  void te_groot() {
+    houden_ = false;
+    Antwoord a;
+    a.status = 413;
+    a.content_type = "text/plain; charset=utf-8";
+    a.body = "Te groot: een bestand mag hoogstens 5 MiB groot zijn.\n";
+    schrijf(std::move(a));
   }
 
   // The answer is made on the pool, then written from the connection's strand.

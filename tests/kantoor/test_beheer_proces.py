@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""The back office as a process (tervalo-dienst --beheer) over HTTP: logging in and its cookie with
+and without TLS, forged and foreign requests refused before anything changes, another mosque not
+found, throttled logins, the upload limit, and a timetable checked, published as a git commit by the
+account, seen by the public service on the same folder, refused when stale, and turned back."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from beheer_hulp import (BIN, Dienst, Klant, beheer, maak_account, maak_certificaten,  # noqa: E402
+                         schrijf_moskee, verborgen)
+
+WACHTWOORD = "zeer-geheim-42"
+ANDER = "ander-wachtwoord-7"
+
+
+def tabel(fajr_minuut=10, dagen=31, kop="date,fajr,sunrise,dhuhr,asr,maghrib,isha"):
+    regels = [kop]
+    for dag in range(1, dagen + 1):
+        regels.append("2026-12-%02d,06:%02d,08:20,12:30,14:10,16:30,18:20" % (dag, fajr_minuut))
+    return ("\n".join(regels) + "\n").encode()
+
+
+def git(map_, *args):
+    return subprocess.run(["git", "-c", "safe.directory=*", "-C", map_, *args], capture_output=True,
+                          text=True, check=True).stdout
+
+
+class BeheerProces(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tervalo-beheer-")
+        cls.map = os.path.join(cls.tmp, "moskeeen")
+        schrijf_moskee(cls.map, "al-amal", "Moskee Al-Amal", "Tilburg")
+        schrijf_moskee(cls.map, "an-noor", "Moskee An-Noor", "Breda")
+        cls.gebruikers = os.path.join(cls.tmp, "gebruikers")
+        maak_account(cls.gebruikers, "fatima", "al-amal", WACHTWOORD)
+        maak_account(cls.gebruikers, "omar", "*", ANDER)
+        cls.dienst = beheer(cls.map, cls.gebruikers).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dienst.stop()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def rooster(self, slug="al-amal"):
+        with open(os.path.join(self.map, slug, "rooster.csv"), "rb") as f:
+            return f.read()
+
+    def ingelogd(self, naam="fatima", wachtwoord=WACHTWOORD):
+        k = Klant(self.dienst.basis)
+        a = k.inloggen(naam, wachtwoord)
+        self.assertEqual(a.status, 303, a.tekst)
+        a = k.get("/beheer/")
+        self.assertIn("Uitloggen", a.tekst)
+        return k
+
+    def test_inlogpagina_en_koekje_zonder_tls(self):
+        k = Klant(self.dienst.basis)
+        a = k.get("/beheer/")
+        self.assertEqual(a.status, 200)
+        for woord in ('<label for="naam">Gebruikersnaam</label>', '<label for="wachtwoord">Wachtwoord</label>',
+                      ">Inloggen</button>"):
+            self.assertIn(woord, a.tekst)
+        self.assertNotIn("<script", a.tekst)
+        self.assertEqual(a.kop("Content-Security-Policy"),
+                         "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'")
+        a = k.inloggen("fatima", "fout-wachtwoord")
+        self.assertEqual(a.status, 401)
+        self.assertIsNone(k.koekje)
+        a = k.inloggen("Fatima ", WACHTWOORD)
+        self.assertEqual((a.status, a.kop("Location")), (303, "/beheer/"))
+        koekje = a.kop("Set-Cookie")
+        attrs = [d.strip() for d in koekje.split(";")]
+        self.assertRegex(attrs[0], r"^tervalo_beheer=[0-9a-f]{64}$")
+        self.assertEqual(sorted(attrs[1:]), ["HttpOnly", "Path=/beheer", "SameSite=Strict"])
+        a = k.get("/beheer/")
+        self.assertIn('<a href="/beheer/moskee/al-amal">Moskee Al-Amal</a>', a.tekst)
+        self.assertNotIn("an-noor", a.tekst)
+        # The password never reaches the log.
+        self.assertNotIn(WACHTWOORD, self.dienst.stderr())
+        self.assertNotIn("fout-wachtwoord", self.dienst.stderr())
+
+    def test_andere_moskee_niet_gevonden(self):
+        k = self.ingelogd()
+        voor = self.rooster("an-noor")
+        for pad in ("/beheer/moskee/an-noor", "/beheer/moskee/an-noor/geschiedenis", "/beheer/moskee/bestaat-niet"):
+            self.assertEqual(k.get(pad).status, 404, pad)
+        a = k.post_bestand("/beheer/moskee/an-noor/controleren", "r.csv", tabel(40))
+        self.assertEqual(a.status, 404)
+        a = k.post_form("/beheer/moskee/an-noor/publiceren", {"klaar": "x", "basis": ""})
+        self.assertEqual(a.status, 404)
+        self.assertEqual(self.rooster("an-noor"), voor)
+        # The operator of all mosques sees both.
+        o = self.ingelogd("omar", ANDER)
+        self.assertEqual(o.get("/beheer/moskee/an-noor").status, 200)
+
+    def test_vervalst_verzoek_geweigerd(self):
+        k = self.ingelogd()
+        a = k.post_bestand("/beheer/moskee/al-amal/controleren", "r.csv", tabel(15))
+        self.assertEqual(a.status, 200, a.tekst)
+        klaar, basis = verborgen(a.tekst, "klaar"), verborgen(a.tekst, "basis")
+        voor = self.rooster()
+        kop_voor = git(self.map, "rev-parse", "HEAD")
+        gevallen = [
+            ("andere oorsprong", {"koppen": {"Origin": "https://kwaad.example"}}),
+            ("andere Referer zonder Origin", {"oorsprong": False, "koppen": {"Referer": "https://kwaad.example/x"}}),
+            ("geen Origin en geen Referer", {"oorsprong": False}),
+            ("Origin null", {"koppen": {"Origin": "null"}}),
+        ]
+        for naam, kw in gevallen:
+            a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis}, **kw)
+            self.assertEqual(a.status, 403, naam)
+        a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis}, token=False)
+        self.assertEqual(a.status, 403, "zonder token")
+        a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis, "formtoken": "0" * 64},
+                        token=False)
+        self.assertEqual(a.status, 403, "ander token")
+        # A form of another browser's session is no token of this one.
+        ander = self.ingelogd()
+        a = ander.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis})
+        self.assertNotIn("Gepubliceerd", a.tekst)
+        # Without a session at all.
+        vreemd = Klant(self.dienst.basis)
+        a = vreemd.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis})
+        self.assertEqual(a.status, 403)
+        self.assertEqual(self.rooster(), voor)
+        self.assertEqual(git(self.map, "rev-parse", "HEAD"), kop_voor)
+        # Logging out without the token leaves the session.
+        self.assertEqual(k.post_form("/beheer/uitloggen", {}, token=False).status, 403)
+        self.assertIn("Uitloggen", k.get("/beheer/").tekst)
+
+    def test_te_groot(self):
+        k = self.ingelogd()
+        voor = self.rooster()
+        # Announced too long: refused before the body.
+        c = k.verbinding()
+        c.putrequest("POST", "/beheer/moskee/al-amal/controleren")
+        c.putheader("Cookie", k.koekje)
+        c.putheader("Origin", k.basis)
+        c.putheader("Content-Type", "multipart/form-data; boundary=x")
+        c.putheader("Content-Length", str(7 << 20))
+        c.endheaders()
+        r = c.getresponse()
+        self.assertEqual(r.status, 413)
+        c.close()
+        # A file one byte over 5 MiB in a body the length allows.
+        a = k.post_bestand("/beheer/moskee/al-amal/controleren", "r.csv", b"x" * ((5 << 20) + 1))
+        self.assertEqual(a.status, 413)
+        # Exactly 5 MiB is read (and refused as a table).
+        a = k.post_bestand("/beheer/moskee/al-amal/controleren", "r.csv", b"a" * (5 << 20))
+        self.assertEqual(a.status, 422)
+        self.assertEqual(self.rooster(), voor)
+
+    def test_rooster_controleren_publiceren_terugzetten(self):
+        publiek = Dienst(BIN, "--moskeeen", self.map).start()
+        try:
+            k = self.ingelogd()
+            oud = self.rooster()
+            # A broken table: every problem by its line, nothing to publish.
+            kapot = tabel(20).replace(b"2026-12-03,06:20", b"2026-12-03,6 uur").replace(b"2026-12-05", b"2026-13-05")
+            a = k.post_bestand("/beheer/moskee/al-amal/controleren", "kapot.csv", kapot)
+            self.assertEqual(a.status, 422)
+            self.assertRegex(a.tekst, r"regel 4: [^<]*fajr")
+            self.assertRegex(a.tekst, r"regel 6: [^<]*datum")
+            self.assertNotIn("Publiceren", a.tekst)
+            self.assertEqual(self.rooster(), oud)
+
+            # A hand edit left uncommitted is kept as its own version first.
+            with open(os.path.join(self.map, "al-amal", "notitie.txt"), "w") as f:
+                f.write("met de hand\n")
+
+            # A good one: the changed days, the month, and the button.
+            nieuw = tabel(10)
+            nieuw = nieuw.replace(b"2026-12-02,06:10", b"2026-12-02,06:47").replace(b"2026-12-03,06:10",
+                                                                                     b"2026-12-03,06:48")
+            a = k.post_bestand("/beheer/moskee/al-amal/controleren", "nieuw.csv", nieuw)
+            self.assertEqual(a.status, 200, a.tekst)
+            self.assertIn("2 dagen krijgen andere tijden: 2026-12-02 t/m 2026-12-03", a.tekst)
+            self.assertIn("<td>06:47</td>", a.tekst)
+            self.assertIn(">Publiceren</button>", a.tekst)
+            self.assertEqual(self.rooster(), oud)
+            klaar, basis = verborgen(a.tekst, "klaar"), verborgen(a.tekst, "basis")
+
+            # A second check on the same version, to publish later (stale by then).
+            tweede = k.post_bestand("/beheer/moskee/al-amal/controleren", "ook.csv", tabel(33))
+            klaar2, basis2 = verborgen(tweede.tekst, "klaar"), verborgen(tweede.tekst, "basis")
+            self.assertEqual(basis2, basis)
+
+            a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis})
+            self.assertEqual(a.status, 200)
+            self.assertIn("Gepubliceerd", a.tekst)
+            self.assertIn(b"2026-12-02,06:47", self.rooster())
+            self.assertEqual(git(self.map, "status", "--porcelain"), "")
+            self.assertEqual(git(self.map, "log", "-1", "--format=%an").strip(), "fatima")
+            self.assertIn("2026-12-02 t/m 2026-12-03", git(self.map, "log", "-1", "--format=%B"))
+            self.assertEqual(git(self.map, "log", "-1", "--skip=1", "--format=%an|%s").strip(), "handmatig|handmatig")
+            # The same check cannot be published twice.
+            a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar, "basis": basis})
+            self.assertNotIn("Gepubliceerd", a.tekst)
+
+            # The public service on the same folder shows it after its reload.
+            eind = time.monotonic() + 30
+            while True:
+                c = Klant(publiek.basis)
+                a = c.get("/moskee/al-amal/2026-12.csv")
+                if "06:47" in a.tekst or time.monotonic() > eind:
+                    break
+                time.sleep(0.2)
+            self.assertIn("2026-12-02,06:47", a.tekst)
+
+            # Stale: the second check was based on the version before.
+            a = k.post_form("/beheer/moskee/al-amal/publiceren", {"klaar": klaar2, "basis": basis2})
+            self.assertRegex(a.tekst, r"Intussen gewijzigd door fatima om \d\d:\d\d")
+            self.assertIn(b"2026-12-02,06:47", self.rooster())
+
+            # A hand edit after a check makes it stale too.
+            derde = k.post_bestand("/beheer/moskee/al-amal/controleren", "derde.csv", tabel(34))
+            with open(os.path.join(self.map, "al-amal", "notitie.txt"), "w") as f:
+                f.write("nog eens met de hand\n")
+            a = k.post_form("/beheer/moskee/al-amal/publiceren",
+                            {"klaar": verborgen(derde.tekst, "klaar"), "basis": verborgen(derde.tekst, "basis")})
+            self.assertRegex(a.tekst, r"Intussen gewijzigd door handmatig om \d\d:\d\d")
+            self.assertIn(b"2026-12-02,06:47", self.rooster())
+
+            # The history, newest first; turning back to the version before publishes it anew.
+            a = k.get("/beheer/moskee/al-amal/geschiedenis")
+            self.assertEqual(a.status, 200)
+            versies = re.findall(r'name="versie" value="([0-9a-f]{40})"', a.tekst)
+            # Every version but the current one has its button, newest first, as git has them.
+            self.assertEqual(versies, git(self.map, "log", "--skip=1", "--format=%H", "--", "al-amal").split())
+            self.assertIn("door fatima", a.tekst)
+            voor_publicatie = git(self.map, "rev-parse", "HEAD~2").strip()
+            a = k.post_form("/beheer/moskee/al-amal/terugzetten",
+                            {"versie": voor_publicatie, "basis": verborgen(a.tekst, "basis")})
+            self.assertIn("Teruggezet", a.tekst)
+            self.assertEqual(self.rooster(), oud)
+            self.assertEqual(git(self.map, "log", "-1", "--format=%an").strip(), "fatima")
+            self.assertIn("Teruggezet", git(self.map, "log", "-1", "--format=%s"))
+
+            # Logging out ends the session on the server: the old cookie no longer works.
+            oud_koekje = k.koekje
+            a = k.post_form("/beheer/uitloggen", {})
+            self.assertEqual(a.status, 303)
+            k.koekje = oud_koekje
+            self.assertNotIn("Uitloggen", k.get("/beheer/").tekst)
+            self.assertEqual(k.get("/beheer/moskee/al-amal").status, 303)
+        finally:
+            publiek.stop()
+
+    def test_publieke_dienst_kent_geen_beheer(self):
+        publiek = Dienst(BIN, "--moskeeen", self.map).start()
+        try:
+            c = Klant(publiek.basis)
+            for pad in ("/beheer", "/beheer/", "/beheer/moskee/al-amal"):
+                self.assertEqual(c.get(pad).status, 404, pad)
+            self.assertEqual(c.post_form("/beheer/inloggen", {"gebruikersnaam": "fatima",
+                                                              "wachtwoord": WACHTWOORD}).status in (404, 405), True)
+        finally:
+            publiek.stop()
+
+
+class BeheerTls(unittest.TestCase):
+    """The cookie is Secure over the back office's own TLS, and behind the trusted proxy's."""
+
+    def test_koekje_veilig(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            map_ = os.path.join(tmp, "moskeeen")
+            schrijf_moskee(map_, "al-amal", "Moskee Al-Amal", "Tilburg")
+            gebruikers = os.path.join(tmp, "gebruikers")
+            maak_account(gebruikers, "fatima", "al-amal", WACHTWOORD)
+            cert, key, ca = maak_certificaten(tmp)
+            with beheer(map_, gebruikers, "--cert", cert, "--key", key) as d:
+                k = Klant(d.basis, ca=ca)
+                a = k.inloggen("fatima", WACHTWOORD)
+                self.assertEqual(a.status, 303)
+                self.assertIn("Secure", [x.strip() for x in a.kop("Set-Cookie").split(";")])
+            with beheer(map_, gebruikers, "--proxy", "127.0.0.1") as d:
+                for proto, veilig in (("https", True), ("http", False)):
+                    k = Klant(d.basis)
+                    a = k.inloggen("fatima", WACHTWOORD, koppen={"X-Forwarded-Proto": proto,
+                                                                  "Origin": "%s://%s" % (proto, k.host)})
+                    self.assertEqual(a.status, 303, proto)
+                    self.assertEqual("Secure" in [x.strip() for x in a.kop("Set-Cookie").split(";")], veilig, proto)
+            with beheer(map_, gebruikers) as d:
+                # Without --proxy the header counts for nothing (and the origin must be http then).
+                k = Klant(d.basis)
+                a = k.inloggen("fatima", WACHTWOORD, koppen={"X-Forwarded-Proto": "https"})
+                self.assertEqual(a.status, 303)
+                self.assertNotIn("Secure", a.kop("Set-Cookie"))
+            # Plain HTTP on an address other than loopback is refused.
+            r = subprocess.run([BIN, "--beheer", "--moskeeen", map_, "--gebruikers", gebruikers,
+                                "--listen", "0.0.0.0:0"], capture_output=True, timeout=30)
+            self.assertEqual(r.returncode, 2)
+
+
+class BeheerRemming(unittest.TestCase):
+    """10 wrong passwords, then the right one: 429 with Retry-After."""
+
+    def test_tien_fout_dan_goed(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            map_ = os.path.join(tmp, "moskeeen")
+            schrijf_moskee(map_, "al-amal", "Moskee Al-Amal", "Tilburg")
+            gebruikers = os.path.join(tmp, "gebruikers")
+            maak_account(gebruikers, "fatima", "al-amal", WACHTWOORD)
+            with beheer(map_, gebruikers) as d:
+                k = Klant(d.basis)
+                statussen = [k.inloggen("fatima", "fout-%d" % i).status for i in range(10)]
+                self.assertEqual(statussen[:5], [401] * 5)
+                self.assertEqual(statussen[5:], [429] * 5)
+                a = k.inloggen("fatima", WACHTWOORD)
+                self.assertEqual(a.status, 429)
+                self.assertGreater(int(a.kop("Retry-After")), 0)
+                self.assertIsNone(k.koekje)
+                # An unknown account is answered alike.
+                self.assertEqual(k.inloggen("niemand", "wat-dan-ook").status, 429)
+
+
+if __name__ == "__main__":
+    unittest.main()
