@@ -285,7 +285,7 @@ TEST_F(Paginas, MonthCsvReadsBack) {
     EXPECT_EQ(x.dag(datum)->iqamah, m->dag(datum)->iqamah) << d;
   }
   // Isha at 23:51 with its iqamah 10 minutes later, past midnight, comes back past midnight.
-  EXPECT_EQ(x.dag(year{2026} / December / 31)->iqamah[5], 24 * 60 + 1);
+  EXPECT_EQ(x.dag(year{2026} / December / 31)->iqamah[index_van(Tijd::isha)], 24 * 60 + 1);
   EXPECT_EQ(behandel("GET", "/moskee/al-amal/2026-12.csv", omgeving).body, csv);
 }
 

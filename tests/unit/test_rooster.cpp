@@ -332,7 +332,7 @@ TEST(Rooster, FirstFolderWinsAndABrokenReloadKeepsThePrevious) {
             std::vector<std::string>{"m/a.csv:3: tijden lopen niet op: dhuhr 02:40 niet na sunrise 08:40"});
   ASSERT_EQ(daarna.moskeeen.size(), 2u);
   EXPECT_EQ(daarna.vind("m")->details()["name"], "Eigen");
-  EXPECT_EQ(daarna.vind("m")->dag(DAG), TIJDEN);
+  EXPECT_EQ(tekst_dag(*daarna.vind("m"), DAG), TIJDEN);
   // Without a previous set it is left out.
   auto zonder = lees_moskeeen(mappen);
   EXPECT_EQ(zonder.vind("m"), nullptr);
