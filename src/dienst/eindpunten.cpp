@@ -130,8 +130,9 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
     const IanaZone zone = moskee_zone(*m);
     const LokaleDag vandaag = lokale_dag(zone, nu);
     const Datum d = datum.value_or(vandaag.datum);
-    const Tijden t = m->dag(d);
-    if (t.empty()) return mislukt(404, "geen tijden van deze moskee voor die datum", E);
+    const auto dag = m->dag(d);
+    if (!dag) return mislukt(404, "geen tijden van deze moskee voor die datum", E);
+    const Tijden t = tijden_van(*dag);
     const std::int64_t n = datum && sys_days{*datum} != sys_days{vandaag.datum}
                                ? MOSKEE_MAX_AGE
                                : std::min<std::int64_t>(vandaag.rest, MOSKEE_MAX_AGE);
@@ -196,23 +197,14 @@ Antwoord plaats_ics(const Vraag& v, std::int64_t nu) {
     char code[16];
     std::snprintf(code, sizeof code, "%04d%02u%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                   static_cast<unsigned>(d.day()));
-    for (std::size_t k = 0; k < VOLGORDE.size(); ++k) {
-      if (k == 1) continue;  // sunrise: no prayer
-      const auto it = t.find(VOLGORDE[k]);
-      if (it == t.end()) continue;
-      const auto minuten = lees_tijd(it->second);
-      if (!minuten) continue;
+    // The day's rule past midnight (kern/dag.h) places an Isha after midnight.
+    for (const TijdMoment& tm : momenten_van(dag_tijden(t, d)).tijden) {
+      if (!is_gebed(tm.tijd)) continue;
       IcsGebeurtenis g;
-      g.uid = std::string(soort->id) + "-" + plaats + "-" + code + "-" + VOLGORDE[k] + "@tervalo";
-      // A time before Fajr's (Isha past midnight) is on the next day.
-      int m = *minuten;
-      if (k == 5) {
-        const auto fajr = t.find("fajr");
-        if (fajr != t.end() && lees_tijd(fajr->second) && m < *lees_tijd(fajr->second)) m += 1440;
-      }
-      g.begin = epoch_van(zone, d, m);
+      g.uid = std::string(soort->id) + "-" + plaats + "-" + code + "-" + sleutel_van(tm.tijd) + "@tervalo";
+      g.begin = epoch_van(zone, tm.begin);
       g.eind = g.begin + 15 * 60;
-      g.titel = GEBEDEN[k].label;
+      g.titel = label_van(tm.tijd);
       agenda.gebeurtenissen.push_back(std::move(g));
     }
   }

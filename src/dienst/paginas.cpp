@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dienst/statisch.h"
+#include "kern/dag.h"
 #include "kern/gebeden.h"
 #include "rooster/tijdtekst.h"
 
@@ -28,9 +29,6 @@ constexpr std::array<const char*, 12> MAANDEN = {"januari", "februari", "maart",
 constexpr std::array<const char*, 7> DAGEN = {"maandag", "dinsdag", "woensdag", "donderdag",
                                               "vrijdag", "zaterdag", "zondag"};
 constexpr std::array<const char*, 7> DAGEN_KORT = {"ma", "di", "wo", "do", "vr", "za", "zo"};
-
-// The five prayers of a day (sunrise is a time, not a prayer).
-bool is_gebed(std::size_t i) { return i != 1; }
 
 std::string max_age(std::int64_t n) { return "public, max-age=" + std::to_string(std::max<std::int64_t>(n, 0)); }
 
@@ -110,27 +108,30 @@ Antwoord pagina(unsigned status, std::string body, Eindpunt e, std::string cache
   return a;
 }
 
-// A day's row with each time's moment, in the mosque's zone.
-struct DagMomenten {
-  Moskee::Rij rij;
-  std::array<std::int64_t, 6> begin{};   // epoch s; 0 where none
-  std::array<std::int64_t, 6> iqamah{};  // epoch s; 0 where none
+bool is_gebed(std::size_t i) { return TIJD_SOORTEN[i].gebed; }
+
+// A day's times with their moments (momenten_van: an Isha past midnight on
+// the night after that date's Maghrib) in epoch seconds of the mosque's zone.
+struct DagEpoch {
+  DagTijden rij;
+  std::array<std::int64_t, AANTAL_TIJDEN> begin{};   // epoch s; 0 where none
+  std::array<std::int64_t, AANTAL_TIJDEN> iqamah{};  // epoch s; 0 where none
 };
 
-std::optional<DagMomenten> momenten(const Moskee& m, const Tijdzone& zone, const Datum& d) {
-  const auto rij = m.rij(d);
+std::optional<DagEpoch> momenten(const Moskee& m, const Tijdzone& zone, const Datum& d) {
+  const auto rij = m.dag(d);
   if (!rij) return std::nullopt;
-  DagMomenten uit{*rij, {}, {}};
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (rij->begin[i] >= 0) uit.begin[i] = epoch_van(zone, d, rij->begin[i]);
-    if (rij->iqamah[i] >= 0) uit.iqamah[i] = epoch_van(zone, d, rij->iqamah[i]);
+  DagEpoch uit{*rij, {}, {}};
+  for (const TijdMoment& t : momenten_van(*rij).tijden) {
+    uit.begin[index_van(t.tijd)] = epoch_van(zone, t.begin);
+    if (t.iqamah) uit.iqamah[index_van(t.tijd)] = epoch_van(zone, *t.iqamah);
   }
   return uit;
 }
 
-// The next prayer after `nu` today; none after Isha.
-std::optional<std::size_t> volgende(const DagMomenten& d, std::int64_t nu) {
-  for (std::size_t i = 0; i < 6; ++i)
+// The next prayer after `nu` of the day; none after its Isha.
+std::optional<std::size_t> volgende(const DagEpoch& d, std::int64_t nu) {
+  for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i)
     if (is_gebed(i) && d.begin[i] > nu) return i;
   return std::nullopt;
 }
@@ -248,7 +249,7 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
     h += "<table class=\"dag\">\n<thead><tr><th scope=\"col\">Gebed</th><th scope=\"col\">Begin</th>";
     if (iqamah) h += "<th scope=\"col\">Iqamah</th>";
     h += "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
       if (dag->rij.begin[i] < 0) continue;
       h += vlg && *vlg == i ? "<tr class=\"volgende\">" : "<tr>";
       h += "<th scope=\"row\">";
@@ -264,10 +265,10 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
       h += "<p>Volgende gebed: <strong>" + std::string(GEBEDEN[*vlg].label) + "</strong> om " +
            tijd_tekst(dag->rij.begin[*vlg]);
     } else if (const auto morgen = momenten(m, zone, Datum{sys_days{vandaag.datum} + days{1}});
-               morgen && morgen->begin[0] > 0) {
-      doel = {{GEBEDEN[0].label, morgen->begin[0]}};
-      h += "<p>Volgende gebed: <strong>" + std::string(GEBEDEN[0].label) + "</strong> morgen om " +
-           tijd_tekst(morgen->rij.begin[0]);
+               morgen && morgen->begin[index_van(Tijd::fajr)] > 0) {
+      doel = {{label_van(Tijd::fajr), morgen->begin[index_van(Tijd::fajr)]}};
+      h += "<p>Volgende gebed: <strong>" + std::string(label_van(Tijd::fajr)) + "</strong> morgen om " +
+           tijd_tekst(morgen->rij.begin[index_van(Tijd::fajr)]);
     }
     if (doel) {
       h += " <span class=\"aftellen\" id=\"aftellen\" data-tot=\"" + std::to_string(doel->second) + "\"></span></p>\n";
@@ -287,11 +288,11 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
   const unsigned laatste_dag = static_cast<unsigned>((maand / last).day());
   for (unsigned d = 1; d <= laatste_dag; ++d) {
     const Datum datum = maand / day{d};
-    const auto rij = m.rij(datum);
+    const auto rij = m.dag(datum);
     if (!rij) continue;
     rijen += sys_days{datum} == sys_days{vandaag.datum} ? "<tr class=\"vandaag\">" : "<tr>";
     rijen += "<td>" + std::string(DAGEN_KORT[static_cast<std::size_t>(weekdag(datum))]) + " " + std::to_string(d) + "</td>";
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
       rijen += "<td>";
       if (rij->begin[i] >= 0) rijen += tijd_tekst(rij->begin[i]);
       if (rij->iqamah[i] >= 0) rijen += "<span class=\"iq\">" + iqamah_tekst(rij->iqamah[i]) + "</span>";
@@ -303,7 +304,7 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
     h += "<p>Geen tijden van deze moskee voor " + maand_tekst(maand) + ".</p>\n";
   } else {
     h += "<table class=\"maand\">\n<thead><tr><th scope=\"col\">Dag</th>";
-    for (std::size_t i = 0; i < 6; ++i) h += "<th scope=\"col\">" + std::string(GEBEDEN[i].label) + "</th>";
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) h += "<th scope=\"col\">" + std::string(GEBEDEN[i].label) + "</th>";
     h += "</tr></thead>\n<tbody>\n" + rijen + "</tbody>\n</table>\n";
     if (m.heeft_iqamah()) h += "<p class=\"uitleg\">Onder een tijd: de iqamah.</p>\n";
   }
@@ -324,8 +325,8 @@ Antwoord scherm_pagina(const Moskee& m, std::int64_t nu) {
   const auto morgen = momenten(m, zone, Datum{sys_days{vandaag.datum} + days{1}});
   std::string attr = " data-verschuiving=\"" + std::to_string(zone.verschuiving(nu).value_or(0)) + "\" data-einde=\"" +
                      std::to_string(nu + vandaag.rest) + "\"";
-  if (morgen && morgen->begin[0] > 0)
-    attr += " data-morgen=\"" + std::to_string(morgen->begin[0]) + "\" data-morgen-naam=\"" + GEBEDEN[0].label + "\"";
+  if (morgen && morgen->begin[index_van(Tijd::fajr)] > 0)
+    attr += " data-morgen=\"" + std::to_string(morgen->begin[index_van(Tijd::fajr)]) + "\" data-morgen-naam=\"" + label_van(Tijd::fajr) + "\"";
   std::string h = kop(naam + " – scherm", "scherm.js", "scherm", attr);
   h += "<header><h1>" + html_tekst(naam) + "</h1><div class=\"klok\" id=\"klok\"></div></header>\n";
   h += "<p class=\"datum\">" + lange_datum(vandaag.datum) + "</p>\n";
@@ -336,7 +337,7 @@ Antwoord scherm_pagina(const Moskee& m, std::int64_t nu) {
     h += "<table>\n<thead><tr><th scope=\"col\">Gebed</th><th scope=\"col\">Begin</th>";
     if (iqamah) h += "<th scope=\"col\">Iqamah</th>";
     h += "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
       if (dag->rij.begin[i] < 0) continue;
       h += "<tr";
       if (is_gebed(i)) {
@@ -432,7 +433,7 @@ Antwoord moskee_ics(const Moskee& m, const Vraag& v, std::int64_t nu) {
     std::snprintf(code, sizeof code, "%04d%02u%02u", static_cast<int>(datum.year()), static_cast<unsigned>(datum.month()),
                   static_cast<unsigned>(datum.day()));
     const std::string voor = m.slug() + "-" + code + "-";
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
       if (!is_gebed(i) || dag->rij.begin[i] < 0) continue;
       IcsGebeurtenis g;
       g.uid = voor + VOLGORDE[i] + "@tervalo";
@@ -466,7 +467,7 @@ Antwoord moskee_ics(const Moskee& m, const Vraag& v, std::int64_t nu) {
 
 std::string maand_csv_tekst(const Moskee& m, year_month maand) {
   std::string uit = "datum";
-  for (std::size_t i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
     uit += ',';
     uit += VOLGORDE[i];
     if (is_gebed(i)) {
@@ -479,10 +480,10 @@ std::string maand_csv_tekst(const Moskee& m, year_month maand) {
   const unsigned laatste_dag = static_cast<unsigned>((maand / last).day());
   for (unsigned d = 1; d <= laatste_dag; ++d) {
     const Datum datum = maand / day{d};
-    const auto rij = m.rij(datum);
+    const auto rij = m.dag(datum);
     if (!rij) continue;
     uit += datum_tekst(datum);
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) {
       uit += ',';
       if (rij->begin[i] >= 0) uit += tijd_tekst(rij->begin[i]);
       if (is_gebed(i)) {

@@ -72,6 +72,12 @@ std::int64_t epoch_van(const Tijdzone& zone, const Datum& d, int minuten) {
   return gok;
 }
 
+std::int64_t epoch_van(const Tijdzone& zone, const Moment& m) {
+  const auto dag = std::chrono::floor<std::chrono::days>(m);
+  const auto minuten = std::chrono::floor<std::chrono::minutes>(m - dag).count();
+  return epoch_van(zone, Datum{dag}, static_cast<int>(minuten));
+}
+
 void laad_zones() {
   try {
     (void)date::get_tzdb();

@@ -48,5 +48,7 @@ LokaleDag lokale_dag(const Tijdzone& zone, std::int64_t t);
 // clocks go forward, the moment as if the old offset still held; in the hour
 // that repeats, its first pass.
 std::int64_t epoch_van(const Tijdzone& zone, const Datum& d, int minuten);
+// The same of a wall-clock moment (kern/dag.h's moments).
+std::int64_t epoch_van(const Tijdzone& zone, const Moment& m);
 
 }  // namespace tervalo::dienst

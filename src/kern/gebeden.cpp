@@ -4,33 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kern/getal_lezer.h"
 
 namespace tervalo {
-namespace {
-
-bool is_spatie(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A whole number: an optional sign directly before decimal digits, white space
-// around it ignored; nothing for anything else, or for a value beyond any
-// hour or minute that int cannot hold.
-std::optional<long> als_geheel(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && is_spatie(s[b])) ++b;
-  while (e > b && is_spatie(s[e - 1])) --e;
-  bool negatief = false;
-  if (b < e && (s[b] == '+' || s[b] == '-')) {
-    negatief = s[b] == '-';
-    ++b;
-  }
-  const auto waarde = lees_cijfers(s.substr(b, e - b));
-  if (!waarde) return std::nullopt;
-  return negatief ? -static_cast<long>(*waarde) : *waarde;
-}
-
-}  // namespace
 
 const std::map<std::string, std::string>& LABELS() {
   static const std::map<std::string, std::string> labels = [] {
@@ -48,61 +23,40 @@ std::string label_voor(const std::string& key) {
 }
 
 std::optional<Moment> als_dt(std::string_view t, std::optional<Datum> datum) {
-  auto dubbelepunt = t.find(':');
-  if (dubbelepunt == std::string_view::npos) return std::nullopt;
-  std::string_view uur_tekst = t.substr(0, dubbelepunt);
-  std::string_view minuut_tekst = t.substr(dubbelepunt + 1);
-  if (minuut_tekst.find(':') != std::string_view::npos) return std::nullopt;  // seconds, or more
-  auto uur = als_geheel(uur_tekst);
-  auto minuut = als_geheel(minuut_tekst);
-  if (!uur || !minuut) return std::nullopt;
-  if (*uur < 0 || *uur > 23 || *minuut < 0 || *minuut > 59) return std::nullopt;
-  Datum d = datum ? *datum : vandaag();
-  return moment_op(d, static_cast<int>(*uur), static_cast<int>(*minuut));
+  const auto minuten = minuten_van(t);
+  if (!minuten) return std::nullopt;
+  const Datum d = datum ? *datum : vandaag();
+  return moment_op(d, *minuten / 60, *minuten % 60);
 }
 
 std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, const Datum& datum) {
-  const Datum morgen{std::chrono::local_days{datum} + std::chrono::days{1}};
   std::vector<std::pair<std::string, Moment>> uit;
-  for (const char* key : VOLGORDE) {
-    auto it = tijden.find(key);
-    if (it == tijden.end()) continue;
-    auto moment = als_dt(it->second, datum);
-    if (!moment) continue;
-    if (!uit.empty() && *moment < uit.back().second) moment = als_dt(it->second, morgen);
-    uit.emplace_back(key, *moment);
-  }
+  for (const TijdMoment& m : momenten_van(dag_tijden(tijden, datum)).tijden)
+    uit.emplace_back(sleutel_van(m.tijd), m.begin);
   return uit;
 }
 
 Tijden pas_correcties_toe(const Tijden& tijden, const Correcties& correcties) {
   if (correcties.empty()) return tijden;
-  constexpr long DAG = 24 * 60;
-  const Datum vast{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
+  constexpr int DAG = 24 * 60;
+  const DagTijden dag = dag_tijden(tijden, Datum{});
+  // The day's rule past midnight places each entry; a correction keeps it on its day.
+  const auto genomen = genomen_minuten(dag.begin);
   Tijden uit = tijden;
-  long vorige_oud = -1;   // the uncorrected minute of the entry before, from the date's 00:00
-  long vorige_nieuw = -1; // its corrected minute
-  for (const char* key : VOLGORDE) {
-    auto it = uit.find(key);
-    if (it == uit.end()) continue;
-    const auto moment = als_dt(it->second, vast);
-    if (!moment) continue;
-    const auto tijd = std::chrono::hh_mm_ss(moment->time_since_epoch() % std::chrono::days{1});
-    long oud = static_cast<long>(tijd.hours().count() * 60 + tijd.minutes().count());
-    // The roll-over of dag_momenten: earlier than the entry before it is the next day.
-    if (vorige_oud >= 0 && oud < vorige_oud) oud += DAG;
-    const long dag_begin = oud >= DAG ? DAG : 0;
+  int vorige_nieuw = -1;  // the corrected minute of the entry before
+  for (const TijdSoort& s : TIJD_SOORTEN) {
+    const int oud = genomen[index_van(s.tijd)];
+    if (oud < 0) continue;
+    const int dag_begin = oud >= DAG ? DAG : 0;
     long nieuw = oud;
-    auto c = correcties.find(key);
-    if (c != correcties.end()) nieuw = oud + static_cast<long>(c->second);
-    nieuw = std::clamp(nieuw, dag_begin, dag_begin + DAG - 1);
-    if (vorige_nieuw >= 0) nieuw = std::max(nieuw, vorige_nieuw);
-    vorige_oud = oud;
-    vorige_nieuw = nieuw;
+    if (const auto c = correcties.find(s.key); c != correcties.end())
+      nieuw = std::clamp<long long>(oud + c->second, dag_begin, dag_begin + DAG - 1);
+    if (vorige_nieuw >= 0) nieuw = std::max<long>(nieuw, vorige_nieuw);
+    vorige_nieuw = static_cast<int>(nieuw);
     if (nieuw == oud) continue;
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02ld:%02ld", (nieuw % DAG) / 60, nieuw % 60);
-    it->second = buf;
+    uit[s.key] = buf;
   }
   return uit;
 }

@@ -8,27 +8,33 @@
 #include <utility>
 #include <vector>
 
-#include "kern/typen.h"
+#include "kern/dag.h"
 #include "kern/klok.h"
+#include "kern/typen.h"
 
 namespace tervalo {
 
-// The one table of the prayers: key and label, the six of the day in their
-// order, then the Friday prayer.
+// The labels of the prayers: the six of the day in their order (kern/dag.h),
+// then the Friday prayer.
 struct Gebed {
   const char* key;
   const char* label;
 };
-inline constexpr std::array<Gebed, 7> GEBEDEN = {{{"fajr", "Fajr"},
-                                                  {"sunrise", "Shuruq"},
-                                                  {"dhuhr", "Dhuhr"},
-                                                  {"asr", "Asr"},
-                                                  {"maghrib", "Maghrib"},
-                                                  {"isha", "Isha"},
-                                                  {"jummah", "Jumu'ah"}}};
+inline constexpr std::array<Gebed, AANTAL_TIJDEN + 1> GEBEDEN = {{{sleutel_van(Tijd::fajr), "Fajr"},
+                                                                  {sleutel_van(Tijd::sunrise), "Shuruq"},
+                                                                  {sleutel_van(Tijd::dhuhr), "Dhuhr"},
+                                                                  {sleutel_van(Tijd::asr), "Asr"},
+                                                                  {sleutel_van(Tijd::maghrib), "Maghrib"},
+                                                                  {sleutel_van(Tijd::isha), "Isha"},
+                                                                  {"jummah", "Jumu'ah"}}};
+// The label of one of the day's six.
+constexpr const char* label_van(Tijd t) { return GEBEDEN[index_van(t)].label; }
 // The keys of the day's six, in their order.
-inline constexpr std::array<const char*, 6> VOLGORDE = {GEBEDEN[0].key, GEBEDEN[1].key, GEBEDEN[2].key,
-                                                         GEBEDEN[3].key, GEBEDEN[4].key, GEBEDEN[5].key};
+inline constexpr std::array<const char*, AANTAL_TIJDEN> VOLGORDE = [] {
+  std::array<const char*, AANTAL_TIJDEN> uit{};
+  for (std::size_t i = 0; i < AANTAL_TIJDEN; ++i) uit[i] = TIJD_SOORTEN[i].key;
+  return uit;
+}();
 const std::map<std::string, std::string>& LABELS();
 // LABELS entry of the key, or the key itself.
 std::string label_voor(const std::string& key);
@@ -38,8 +44,9 @@ std::string label_voor(const std::string& key);
 std::optional<Moment> als_dt(std::string_view t, std::optional<Datum> datum = std::nullopt);
 
 // The moments of the schedule's entries on datum, in the order of VOLGORDE,
-// entries whose text is not valid left out, with the day roll-over applied: an
-// entry earlier than the one before it is taken on the next day (at most one day).
+// entries whose text is not valid left out, with the day's rule past midnight
+// (momenten_van, kern/dag.h): an entry earlier than the one before it is taken
+// on the next day (at most one day).
 std::vector<std::pair<std::string, Moment>> dag_momenten(const Tijden& tijden, const Datum& datum);
 
 // The schedule with each named time moved by its minutes, the day's order

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "rooster/intern.h"
+#include "prive/intern.h"
 
 namespace tervalo {
 

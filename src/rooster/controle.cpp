@@ -1,5 +1,5 @@
 // The check listing of the mosque folders.
-#include "rooster/intern.h"
+#include "prive/intern.h"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "rooster/csv_tabel.h"
+#include "prive/csv_tabel.h"
 
 #include <csv.h>
 

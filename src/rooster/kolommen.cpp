@@ -1,9 +1,9 @@
-#include "rooster/kolommen.h"
+#include "prive/kolommen.h"
 
 #include <algorithm>
 
 #include "kern/vouwen.h"
-#include "rooster/intern.h"
+#include "prive/intern.h"
 
 namespace tervalo {
 namespace {
@@ -109,7 +109,7 @@ int tijd_soort(std::string_view naam) {
 
 std::string kolom_naam(int i) {
   if (i == kolom::DATUM) return "datum";
-  const std::string tijd = TIJD_SLEUTELS[static_cast<size_t>(kolom::tijd_van(i))];
+  const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(kolom::tijd_van(i))].key;
   return kolom::is_iqamah(i) ? "iqamah " + tijd : tijd;
 }
 

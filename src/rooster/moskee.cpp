@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "rooster/intern.h"
-#include "rooster/tijdtekst.h"
+#include "prive/intern.h"
 
 namespace tervalo {
 
@@ -41,27 +40,15 @@ Json Moskee::item() const {
   return uit;
 }
 
-Tijden Moskee::dag(const Datum& d) const {
-  if (!d.ok()) return {};
-  auto nummer = static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
-  const auto& dagen = data_->dagen;
-  auto it = std::lower_bound(dagen.begin(), dagen.end(), nummer,
-                             [](const RoosterDag& r, std::int32_t n) { return r.dag < n; });
-  if (it == dagen.end() || it->dag != nummer) return {};
-  Tijden uit;
-  for (size_t i = 0; i < AANTAL_TIJDEN; ++i)
-    if (it->minuten[i] >= 0) uit.emplace_hint(uit.end(), TIJD_SLEUTELS[i], tijd_tekst(it->minuten[i]));
-  return uit;
-}
-
-std::optional<Moskee::Rij> Moskee::rij(const Datum& d) const {
+std::optional<DagTijden> Moskee::dag(const Datum& d) const {
   if (!d.ok()) return std::nullopt;
   auto nummer = static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
   const auto& dagen = data_->dagen;
   auto it = std::lower_bound(dagen.begin(), dagen.end(), nummer,
                              [](const RoosterDag& r, std::int32_t n) { return r.dag < n; });
   if (it == dagen.end() || it->dag != nummer) return std::nullopt;
-  Rij uit{d, {}, {}};
+  DagTijden uit;
+  uit.datum = d;
   for (size_t i = 0; i < AANTAL_TIJDEN; ++i) {
     uit.begin[i] = it->minuten[i];
     uit.iqamah[i] = it->iqamah[i];

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "kern/vouwen.h"
-#include "rooster/csv_tabel.h"
-#include "rooster/intern.h"
-#include "rooster/kolommen.h"
+#include "prive/csv_tabel.h"
+#include "prive/intern.h"
+#include "prive/kolommen.h"
 #include "rooster/tijdtekst.h"
 
 namespace tervalo {
@@ -157,7 +157,7 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
 
 std::string oplopend(const RoosterDag& d) {
   const auto& m = d.minuten;
-  auto tekst = [&](size_t i) { return std::string(TIJD_SLEUTELS[i]) + " " + tijd_tekst(m[i]); };
+  auto tekst = [&](size_t i) { return std::string(TIJD_SOORTEN[i].key) + " " + tijd_tekst(m[i]); };
   // Fajr to Maghrib in order; Isha after Maghrib, or past midnight (before Fajr).
   int vorige = -1;
   for (size_t i = tijd::fajr; i < tijd::isha; ++i) {
@@ -173,7 +173,7 @@ std::string oplopend(const RoosterDag& d) {
 }
 
 // The congregation of each prayer of a day: its column where the row gives
-// one, else moskee.json's rule. Isha's congregation written before its start
+// one (a note there: none that day), else moskee.json's rule. Isha's congregation written before its start
 // by more than half a day lies past midnight. The reasons of what is wrong.
 void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const IqamahRegels& regels, RoosterDag& dag,
                         const std::function<void(std::string)>& fout, bool& goed) {
@@ -184,16 +184,18 @@ void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const Iqam
     std::optional<int> iqamah;
     const int kolom = indeling[static_cast<size_t>(kolom::van_iqamah(t))];
     std::string_view veld = kolom >= 0 ? r.veld(static_cast<size_t>(kolom)) : std::string_view();
-    // A cell without a digit is a note ("na zonsopgang"), as tables held in
-    // these columns before their times were read: as an empty cell.
-    if (veld.find_first_of("0123456789") == std::string_view::npos) veld = {};
+    // A cell without a digit is a note ("na zonsopgang", "geen"): the table
+    // speaks for this day, and its word holds over moskee.json's rule, so the
+    // prayer has no congregation time that day.
+    if (veld.find_first_not_of(" \t") == std::string_view::npos) veld = {};
+    if (!veld.empty() && veld.find_first_of("0123456789") == std::string_view::npos) continue;
     if (!veld.empty()) {
       if (const auto na = lees_relatief(veld)) {
         iqamah = begin + *na;
       } else if (const auto m = lees_tijd(veld)) {
         iqamah = *m;
       } else {
-        fout(std::string("onbekende iqamah-tijd voor ") + TIJD_SLEUTELS[i] + ": \"" + kort(veld) + "\"");
+        fout(std::string("onbekende iqamah-tijd voor ") + TIJD_SOORTEN[i].key + ": \"" + kort(veld) + "\"");
         goed = false;
         continue;
       }
@@ -205,7 +207,7 @@ void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const Iqam
     if (!iqamah || begin < 0) continue;
     if (t == tijd::isha && *iqamah < begin && begin - *iqamah > 12 * 60) *iqamah += 24 * 60;
     if (*iqamah < begin) {
-      fout(std::string("iqamah van ") + TIJD_SLEUTELS[i] + " " + tijd_tekst(*iqamah) + " ligt voor het begin " +
+      fout(std::string("iqamah van ") + TIJD_SOORTEN[i].key + " " + tijd_tekst(*iqamah) + " ligt voor het begin " +
            tijd_tekst(begin));
       goed = false;
       continue;
@@ -269,13 +271,13 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
       std::string_view veld = r.veld(static_cast<size_t>(kolom));
       if (veld.empty()) {
         if (t == tijd::zonsopgang) continue;
-        fout(std::string("geen tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)]);
+        fout(std::string("geen tijd voor ") + TIJD_SOORTEN[static_cast<size_t>(t)].key);
         goed = false;
         continue;
       }
       auto minuten = lees_tijd(veld);
       if (!minuten) {
-        fout(std::string("onbekende tijd voor ") + TIJD_SLEUTELS[static_cast<size_t>(t)] + ": \"" + kort(veld) +
+        fout(std::string("onbekende tijd voor ") + TIJD_SOORTEN[static_cast<size_t>(t)].key + ": \"" + kort(veld) +
              "\"");
         goed = false;
         continue;

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "kern/vouwen.h"
-#include "rooster/intern.h"
+#include "prive/intern.h"
 
 namespace tervalo {
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/dag.h"
 #include "kern/klok.h"
 #include "kern/typen.h"
 
@@ -44,19 +46,12 @@ class Moskee {
   const Json& details() const;
   // The search item: slug, name, label, city (the members present).
   Json item() const;
-  // The row of that date as a day schedule (fajr, sunrise when given, dhuhr,
-  // asr, maghrib, isha; each "HH:MM"); empty for a date without a row.
-  Tijden dag(const Datum& d) const;
-  // The row of that date with the congregation times: minutes since that
-  // day's midnight in the order of VOLGORDE, -1 where none (sunrise may be
-  // missing; a congregation may lie past midnight: 1440 and more). Nothing
-  // for a date without a row.
-  struct Rij {
-    Datum datum;
-    std::array<int, 6> begin;
-    std::array<int, 6> iqamah;
-  };
-  std::optional<Rij> rij(const Datum& d) const;
+  // The row of that date: each time and its congregation in minutes after
+  // that day's midnight (kern/dag.h); nothing for a date without a row. An
+  // Isha past midnight is stored as the table writes it (00:15 is 15 minutes
+  // of that date), and momenten_van places it on the night after that date's
+  // Maghrib, its iqamah with it.
+  std::optional<DagTijden> dag(const Datum& d) const;
   // Whether any day has a congregation time.
   bool heeft_iqamah() const;
   // Whether both are the same reading of a mosque (a reload makes a new one).
@@ -113,13 +108,18 @@ std::vector<std::filesystem::path> moskee_mappen(const char* xdg_data_home, cons
 // One reading at a time; any thread may call any member.
 class MoskeeVoorraad {
  public:
-  explicit MoskeeVoorraad(std::vector<std::filesystem::path> mappen);
+  // `na_lezen`, for tests, runs after each reading and before the stamp that
+  // tells whether the folders held still during it.
+  explicit MoskeeVoorraad(std::vector<std::filesystem::path> mappen, std::function<void()> na_lezen = {});
   const std::vector<std::filesystem::path>& mappen() const { return mappen_; }
 
   // The set of the last reading; an empty set before the first. Never null.
   std::shared_ptr<const MoskeeSet> huidig() const { return set_.load(); }
-  // Reads the folders now, publishes the set and gives it. Throws only what
-  // the reader cannot help (no memory); the previous set then stays.
+  // Reads the folders now, publishes the set and gives it. A reading is
+  // published only when the folders did not change during it (else it reads
+  // again, at most MAX_POGINGEN times; then the previous set stays and is
+  // given, and veranderd() stays true). Throws only what the reader cannot
+  // help (no memory); the previous set then stays.
   std::shared_ptr<const MoskeeSet> herlaad();
   // Whether the folders' stamp differs from the last reading's (or there was none).
   bool veranderd() const;
@@ -129,7 +129,9 @@ class MoskeeVoorraad {
  private:
   std::shared_ptr<const MoskeeSet> lees();  // with lees_mutex_ held
 
+  static constexpr int MAX_POGINGEN = 5;
   const std::vector<std::filesystem::path> mappen_;
+  const std::function<void()> na_lezen_;
   std::mutex lees_mutex_;
   std::atomic<std::shared_ptr<const MoskeeSet>> set_;
   std::atomic<std::uint64_t> stempel_{0};

@@ -25,18 +25,29 @@ std::vector<fs::path> moskee_mappen(const char* xdg_data_home, const char* xdg_d
   return uit;
 }
 
-MoskeeVoorraad::MoskeeVoorraad(std::vector<fs::path> mappen)
-    : mappen_(std::move(mappen)), set_(std::make_shared<const MoskeeSet>()) {}
+MoskeeVoorraad::MoskeeVoorraad(std::vector<fs::path> mappen, std::function<void()> na_lezen)
+    : mappen_(std::move(mappen)), na_lezen_(std::move(na_lezen)), set_(std::make_shared<const MoskeeSet>()) {}
 
 std::shared_ptr<const MoskeeSet> MoskeeVoorraad::lees() {
-  // The stamp before the read: a change during it is seen at the next check.
-  const std::uint64_t nu = stempel(mappen_);
+  // A reading counts only when the folders' stamp is the same before and
+  // after it: a file being rewritten in place (a table cut at a line end
+  // reads as a shorter whole) is read again until it holds still.
   const auto vorige = set_.load();
-  auto nieuw = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, vorige.get()));
-  set_.store(nieuw);
-  stempel_ = nu;
-  gelezen_ = true;
-  return nieuw;
+  std::uint64_t voor = stempel(mappen_);
+  for (int poging = 0; poging < MAX_POGINGEN; ++poging) {
+    auto nieuw = std::make_shared<const MoskeeSet>(lees_moskeeen(mappen_, vorige.get()));
+    if (na_lezen_) na_lezen_();
+    const std::uint64_t na = stempel(mappen_);
+    if (na == voor) {
+      set_.store(nieuw);
+      stempel_ = na;
+      gelezen_ = true;
+      return nieuw;
+    }
+    voor = na;
+  }
+  // Still changing: what was published stays; the next check reads again.
+  return vorige;
 }
 
 std::shared_ptr<const MoskeeSet> MoskeeVoorraad::herlaad() {

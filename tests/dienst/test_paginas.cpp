@@ -280,12 +280,12 @@ TEST_F(Paginas, MonthCsvReadsBack) {
   const Moskee& x = gelezen.moskeeen[0];
   for (unsigned d = 1; d <= 31; ++d) {
     const Datum datum = year{2026} / December / day{d};
-    ASSERT_TRUE(x.rij(datum)) << d;
-    EXPECT_EQ(x.rij(datum)->begin, m->rij(datum)->begin) << d;
-    EXPECT_EQ(x.rij(datum)->iqamah, m->rij(datum)->iqamah) << d;
+    ASSERT_TRUE(x.dag(datum)) << d;
+    EXPECT_EQ(x.dag(datum)->begin, m->dag(datum)->begin) << d;
+    EXPECT_EQ(x.dag(datum)->iqamah, m->dag(datum)->iqamah) << d;
   }
   // Isha at 23:51 with its iqamah 10 minutes later, past midnight, comes back past midnight.
-  EXPECT_EQ(x.rij(year{2026} / December / 31)->iqamah[5], 24 * 60 + 1);
+  EXPECT_EQ(x.dag(year{2026} / December / 31)->iqamah[index_van(Tijd::isha)], 24 * 60 + 1);
   EXPECT_EQ(behandel("GET", "/moskee/al-amal/2026-12.csv", omgeving).body, csv);
 }
 

@@ -38,6 +38,12 @@ void moskee(const fs::path& basis, const std::string& slug, const std::vector<st
   for (const auto& [naam, inhoud] : bestanden) schrijf(basis / slug / naam, inhoud);
 }
 
+// The day of that date as schedule texts; empty for a date without a row.
+Tijden tekst_dag(const tervalo::Moskee& m, const Datum& d) {
+  const auto dag = m.dag(d);
+  return dag ? tervalo::tijden_van(*dag) : Tijden{};
+}
+
 std::vector<std::string> teksten(const MoskeeSet& set, const fs::path& weg) {
   std::vector<std::string> uit;
   std::string voor = weg.string() + "/";
@@ -113,7 +119,7 @@ TEST(Rooster, AcceptedForms) {
     auto set = lees_moskeeen({dir.pad()});
     EXPECT_EQ(teksten(set, dir.pad()), std::vector<std::string>{}) << g.naam;
     ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
-    EXPECT_EQ(set.moskeeen[0].dag(DAG), TIJDEN) << g.naam;
+    EXPECT_EQ(tekst_dag(set.moskeeen[0], DAG), TIJDEN) << g.naam;
     EXPECT_EQ(set.moskeeen[0].laatste(), DAG) << g.naam;
   }
 }
@@ -128,10 +134,18 @@ TEST(Rooster, DaysOfSeveralFilesSunriseOptionalIshaPastMidnight) {
   ASSERT_EQ(teksten(set, dir.pad()), std::vector<std::string>{});
   ASSERT_EQ(set.moskeeen.size(), 1u);
   const auto& m = set.moskeeen[0];
-  EXPECT_EQ(m.dag(year{2026} / June / 20), (Tijden{{"fajr", "03:05"}, {"dhuhr", "13:45"}, {"asr", "18:05"},
+  EXPECT_EQ(tekst_dag(m, year{2026} / June / 20), (Tijden{{"fajr", "03:05"}, {"dhuhr", "13:45"}, {"asr", "18:05"},
                                                    {"maghrib", "22:05"}, {"isha", "00:20"}}));
-  EXPECT_EQ(m.dag(year{2026} / June / 21), Tijden{});
-  EXPECT_EQ(m.dag(year{2025} / December / 30), Tijden{});
+  EXPECT_EQ(tekst_dag(m, year{2026} / June / 21), Tijden{});
+  EXPECT_EQ(tekst_dag(m, year{2025} / December / 30), Tijden{});
+  // Isha past midnight is kept as written; the day's rule puts it (with the
+  // moments of every user of a day) on the night after that date's Maghrib.
+  const auto juni = m.dag(year{2026} / June / 20);
+  ASSERT_TRUE(juni.has_value());
+  EXPECT_EQ(juni->begin[tervalo::index_van(tervalo::Tijd::isha)], 20);
+  const auto isha = tervalo::momenten_van(*juni).van(tervalo::Tijd::isha);
+  ASSERT_NE(isha, nullptr);
+  EXPECT_EQ(isha->begin, tervalo::moment_op(year{2026} / June / 21, 0, 20));
   EXPECT_EQ(m.eerste(), Datum(year{2025} / December / 31));
   EXPECT_EQ(m.laatste(), Datum(year{2026} / June / 20));
   EXPECT_EQ(m.details().dump(), JSON.substr(0, 0) + R"({"name":"Moskee Test","city":"Tilburg","jumua":"13:30"})");
@@ -318,7 +332,7 @@ TEST(Rooster, FirstFolderWinsAndABrokenReloadKeepsThePrevious) {
             std::vector<std::string>{"m/a.csv:3: tijden lopen niet op: dhuhr 02:40 niet na sunrise 08:40"});
   ASSERT_EQ(daarna.moskeeen.size(), 2u);
   EXPECT_EQ(daarna.vind("m")->details()["name"], "Eigen");
-  EXPECT_EQ(daarna.vind("m")->dag(DAG), TIJDEN);
+  EXPECT_EQ(tekst_dag(*daarna.vind("m"), DAG), TIJDEN);
   // Without a previous set it is left out.
   auto zonder = lees_moskeeen(mappen);
   EXPECT_EQ(zonder.vind("m"), nullptr);
@@ -417,9 +431,13 @@ TEST(Rooster, CongregationTimes) {
       {"a fixed time before the day's start",
        KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n", basis + R"(, "iqamah": {"dhuhr": "12:30"}})",
        {}, {"m/a.csv:2: iqamah van dhuhr 12:30 ligt voor het begin 12:40"}},
-      {"a note in a column: as an empty cell",
+      {"a note in a column: the table's word holds, no congregation that day",
        "datum,fajr,fajr iqamah,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,na zonsopgang,08:40,12:40,14:20,16:45,18:30\n",
-       basis + R"(, "iqamah": {"fajr": "+10"}})", {415, _, _, _, _, _}, {}},
+       basis + R"(, "iqamah": {"fajr": "+10"}})", {_, _, _, _, _, _}, {}},
+      {"a note beside times and empty cells: only an empty cell takes the rule",
+       "datum,fajr,fajr iqamah,sunrise,dhuhr,dhuhr iqamah,asr,asr iqamah,maghrib,isha\n"
+       "2026-01-05,06:45,geen,08:40,12:40,,14:20,14:35,16:45,18:30\n",
+       basis + R"(, "iqamah": {"fajr": "+10", "dhuhr": "+15", "asr": "+5"}})", {_, _, 775, 875, _, _}, {}},
       {"no time in a column",
        "datum,fajr,fajr iqamah,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,7:9x,08:40,12:40,14:20,16:45,18:30\n",
        basis + "}", {}, {"m/a.csv:2: onbekende iqamah-tijd voor fajr: \"7:9x\""}},
@@ -449,11 +467,11 @@ TEST(Rooster, CongregationTimes) {
       continue;
     }
     ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
-    const auto rij = set.moskeeen[0].rij(DAG);
+    const auto rij = set.moskeeen[0].dag(DAG);
     ASSERT_TRUE(rij.has_value()) << g.naam;
     EXPECT_EQ(rij->iqamah, g.iqamah) << g.naam;
     EXPECT_EQ(set.moskeeen[0].heeft_iqamah(), (g.iqamah != Iq{_, _, _, _, _, _})) << g.naam;
-    EXPECT_EQ(set.moskeeen[0].dag(DAG).count("fajr"), 1u) << "the day's start times stay as they were: " << g.naam;
+    EXPECT_EQ(tekst_dag(set.moskeeen[0], DAG).count("fajr"), 1u) << "the day's start times stay as they were: " << g.naam;
   }
 }
 
@@ -481,7 +499,7 @@ TEST(Rooster, ManyFoldersKeepTheirOrder) {
   std::vector<std::string> slugs;
   for (const auto& m : set.moskeeen) slugs.push_back(m.slug());
   EXPECT_EQ(slugs, verwacht_slugs);
-  for (const auto& m : set.moskeeen) EXPECT_EQ(m.dag(DAG), TIJDEN) << m.slug();
+  for (const auto& m : set.moskeeen) EXPECT_EQ(tekst_dag(m, DAG), TIJDEN) << m.slug();
 }
 
 TEST(Rooster, FoldersOfTheUser) {
@@ -493,6 +511,49 @@ TEST(Rooster, FoldersOfTheUser) {
             (V{"/x/data/tervalo/moskeeen", "/opt/share/tervalo/moskeeen", "/srv/tervalo/moskeeen"}));
   EXPECT_EQ(moskee_mappen("", "", "/home/a")[0], fs::path("/home/a/.local/share/tervalo/moskeeen"));
   EXPECT_EQ(moskee_mappen("relatief", "/d", nullptr), (V{"/d/tervalo/moskeeen"}));
+}
+
+// A table rewritten in place can be read while cut at a line end: such a
+// reading looks whole. The stock publishes a reading only when the folders
+// held still during it, and never a cut table over a whole one.
+TEST(Rooster, StockPublishesOnlyAReadingThatHeldStill) {
+  TempDir dir;
+  std::string heel = KOP, half = KOP;
+  for (int d = 1; d <= 28; ++d) {
+    char r[80];
+    std::snprintf(r, sizeof r, "2026-02-%02d,06:45,08:40,12:40,14:20,16:45,18:30\n", d);
+    heel += r;
+    if (d <= 10) half += r;
+  }
+  const fs::path tabel = dir / "moskeeen/m/a.csv";
+  moskee(dir / "moskeeen", "m", {{"a.csv", half}});
+  const Datum laatste{year{2026} / February / 28};
+
+  // The writer finishes while the first reading runs: it is read again.
+  int lezingen = 0;
+  tervalo::MoskeeVoorraad voorraad({dir / "moskeeen"}, [&] {
+    if (++lezingen == 1) schrijf(tabel, heel);
+  });
+  auto set = voorraad.herlaad();
+  EXPECT_EQ(lezingen, 2);
+  ASSERT_EQ(set->moskeeen.size(), 1u);
+  EXPECT_EQ(set->moskeeen[0].laatste(), laatste);
+  EXPECT_EQ(voorraad.huidig(), set);
+  EXPECT_FALSE(voorraad.veranderd());
+
+  // A file that changes during every reading: the whole table stays, and the
+  // next check reads again.
+  int n = 0;
+  tervalo::MoskeeVoorraad onrustig({dir / "moskeeen"}, [&] {
+    if (n++ > 0) schrijf(tabel, n % 2 ? heel : half);
+  });
+  auto eerst = onrustig.herlaad();
+  ASSERT_EQ(eerst->moskeeen.size(), 1u);
+  EXPECT_EQ(eerst->moskeeen[0].laatste(), laatste);
+  auto daarna = onrustig.herlaad();
+  EXPECT_EQ(daarna, eerst);
+  EXPECT_EQ(onrustig.huidig()->moskeeen[0].laatste(), laatste);
+  EXPECT_TRUE(onrustig.veranderd());
 }
 
 TEST(Rooster, StockRereadsOnlyWhenChanged) {

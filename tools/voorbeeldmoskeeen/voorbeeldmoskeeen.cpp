@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < std::size(VOORBEELDEN); ++i) {
     const tervalo::Moskee* m = set.vind(VOORBEELDEN[i].slug);
     for (int d = 0; m && d < AANTAL_DAGEN; ++d) {
-      if (m->dag(tervalo::Datum{sys_days(begin) + days{d}}) != verwacht[i][static_cast<size_t>(d)]) m = nullptr;
+      const auto dag = m->dag(tervalo::Datum{sys_days(begin) + days{d}});
+      if (!dag || tervalo::tijden_van(*dag) != verwacht[i][static_cast<size_t>(d)]) m = nullptr;
     }
     if (!m) {
       std::cerr << "voorbeeldmoskeeen: " << VOORBEELDEN[i].slug << " leest niet terug zoals geschreven\n";

@@ -100,6 +100,9 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
     if (it == tijden.end()) continue;
     const std::string& tijd = it->second;
     // Today's date, never moved to another day: 00:15 is this date's 00:15.
+    // A pass holds one date's schedule, so the night's Isha past midnight is
+    // reminded on the new date by that date's text; the day's rule past
+    // midnight (kern/dag.h) would leave it to no pass at all.
     auto moment = als_dt(tijd, datum);
     if (!moment) continue;
     const double over = seconden_tussen(nu, *moment);

@@ -9,13 +9,14 @@
 
 #include "herinneringen/adhan.h"
 #include "toestand/state.h"
+#include "kern/dag.h"
 #include "kern/klok.h"
 
 namespace tervalo {
 
-// Prayers with reminders (never sunrise; the Friday prayer only with an
-// adhan, see verstuur_herinneringen).
-inline constexpr std::array<const char*, 5> MET_NOTIF = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
+// Prayers with reminders: the day's times that are prayers (kern/dag.h), so
+// never sunrise; the Friday prayer only with an adhan, see verstuur_herinneringen.
+inline constexpr std::array<const char*, AANTAL_GEBEDEN> MET_NOTIF = GEBED_SLEUTELS;
 // Advance-reminder texts, two per prayer, one chosen at random each time.
 const std::map<std::string, std::array<std::string, 2>>& MOTIVATIE();
 // At-time reminder text, one per prayer.

@@ -71,7 +71,8 @@ Tijden moskee_dag(const Json& instellingen, std::optional<Datum> datum) {
   if (slug.empty()) return {};
   const auto set = lokale_moskeeen();
   const Moskee* moskee = set->vind(slug);
-  return moskee ? moskee->dag(datum.value_or(vandaag())) : Tijden{};
+  const auto dag = moskee ? moskee->dag(datum.value_or(vandaag())) : std::nullopt;
+  return dag ? tijden_van(*dag) : Tijden{};
 }
 
 bool is_cijfers(std::string_view s) {

@@ -54,8 +54,17 @@ int tekens_breed(const QLabel* l, int n) {
          l->contentsMargins().right();
 }
 
-// The rows in the order they are shown: the Friday prayer after dhuhr.
-constexpr std::array<const char*, 7> RIJ_VOLGORDE = {"fajr", "sunrise", "dhuhr", "jummah", "asr", "maghrib", "isha"};
+// The rows in the order they are shown: the day's times (VOLGORDE), the Friday
+// prayer right after dhuhr.
+constexpr std::array<const char*, AANTAL_TIJDEN + 1> RIJ_VOLGORDE = [] {
+  std::array<const char*, AANTAL_TIJDEN + 1> uit{};
+  std::size_t n = 0;
+  for (const TijdSoort& s : TIJD_SOORTEN) {
+    uit[n++] = s.key;
+    if (s.tijd == Tijd::dhuhr) uit[n++] = "jummah";
+  }
+  return uit;
+}();
 
 }  // namespace
 

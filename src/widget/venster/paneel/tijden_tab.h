@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "kern/dag.h"
+
 class QLabel;
 
 namespace tervalo {
@@ -40,7 +42,7 @@ class TijdenTab : public QFrame {
   void maak_rijen();
 
   QLabel* kop_ = nullptr;
-  std::array<Rij, 7> rijen_{};
+  std::array<Rij, AANTAL_TIJDEN + 1> rijen_{};  // the day's times and the Friday prayer
 };
 
 }  // namespace tervalo

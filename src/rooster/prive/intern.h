@@ -8,22 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/dag.h"
 #include "rooster/rooster.h"
 
 namespace tervalo {
 
-// Index of each time in a day: the order of VOLGORDE.
+// Index of each time in a day (kern/dag.h), as the column arithmetic counts.
 namespace tijd {
-enum : int { fajr, zonsopgang, dhuhr, asr, maghrib, isha };
+inline constexpr int fajr = static_cast<int>(Tijd::fajr), zonsopgang = static_cast<int>(Tijd::sunrise),
+                     dhuhr = static_cast<int>(Tijd::dhuhr), asr = static_cast<int>(Tijd::asr),
+                     maghrib = static_cast<int>(Tijd::maghrib), isha = static_cast<int>(Tijd::isha);
 }
-inline constexpr int AANTAL_TIJDEN = 6;
-inline constexpr std::array<const char*, AANTAL_TIJDEN> TIJD_SLEUTELS = {"fajr",    "sunrise", "dhuhr",
-                                                                         "asr",     "maghrib", "isha"};
 
-// One day of a timetable: the date as days since 1970-01-01 and each time in
-// minutes since midnight (-1: not given, only for sunrise); the congregation
-// of each in minutes since that midnight (-1: none; 1440 and more: past
-// midnight).
+// One day of a timetable, compact (the public face is DagTijden, kern/dag.h):
+// the date as days since 1970-01-01 and each time in minutes since midnight
+// as written (-1: not given, only for sunrise; an Isha past midnight as
+// written, 00:15 is 15); the congregation of each in minutes since that
+// midnight (-1: none; 1440 and more: past midnight).
 struct RoosterDag {
   std::int32_t dag = 0;
   std::array<std::int16_t, AANTAL_TIJDEN> minuten{};

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "kern/typen.h"
-#include "rooster/intern.h"
+#include "intern.h"
 
 namespace tervalo {
 
 // The columns a timetable may have: the date, the times in the order of
-// VOLGORDE (tijd::fajr to tijd::isha, rooster/intern.h), then the
+// VOLGORDE (tijd::fajr to tijd::isha, intern.h), then the
 // congregation (iqamah) of each time (none for sunrise).
 namespace kolom {
 inline constexpr int DATUM = 0;
