@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "rooster/kolommen.h"
+#include <array>
+
+#include "kern/dag.h"
 #include "rooster/rooster.h"
 
 namespace tervalo::beheer {
 
+// The headers of a table, in the order of gekozen_koppen (rooster.h): the
+// date, the six times, the six congregations.
+using Koppen = std::array<std::string, AANTAL_KOPPEN>;
+
 // The header's names when moskee.json chooses none ("kolommen"): datum, fajr,
 // sunrise, dhuhr, asr, maghrib, isha, fajr iqamah, dhuhr iqamah, asr iqamah,
-// maghrib iqamah, isha iqamah.
+// maghrib iqamah, isha iqamah (in that order of Koppen; sunrise has no congregation).
 std::string standaard_kop(int kolom);
 
 // The CSV text of these days, ordered as given. `begin`: minutes since
@@ -24,6 +30,6 @@ std::string standaard_kop(int kolom);
 // may be null): the header the mosque chose for a column, so the reader finds it.
 // Throws std::invalid_argument for a time outside a day or a congregation
 // the reader would not take back.
-std::string rooster_csv(const std::vector<Moskee::Rij>& dagen, const Keuzes* keuzes = nullptr);
+std::string rooster_csv(const std::vector<DagTijden>& dagen, const Koppen* keuzes = nullptr);
 
 }  // namespace tervalo::beheer

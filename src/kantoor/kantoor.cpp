@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
+#include "kern/typen.h"
 
 #include "beheer/formulier.h"
 #include "beheer/gebruikers.h"
@@ -20,7 +20,6 @@
 #include "beheer/verouderd.h"
 #include "geschiedenis/archief.h"
 #include "kantoor/paginas.h"
-#include "rooster/kolommen.h"
 #include "rooster/rooster.h"
 #include "rooster/tijdtekst.h"
 #include "werkblad/werkblad.h"
@@ -92,16 +91,16 @@ std::string lees_tekstbestand(const fs::path& pad) {
 }
 
 // The days of a mosque by date.
-std::map<std::int32_t, Moskee::Rij> dagen_van(const Moskee* m) {
-  std::map<std::int32_t, Moskee::Rij> uit;
+std::map<std::int32_t, DagTijden> dagen_van(const Moskee* m) {
+  std::map<std::int32_t, DagTijden> uit;
   if (!m || !m->eerste() || !m->laatste()) return uit;
   const std::chrono::sys_days eind{*m->laatste()};
   for (std::chrono::sys_days d{*m->eerste()}; d <= eind; d += std::chrono::days{1})
-    if (auto r = m->rij(Datum{d})) uit.emplace(static_cast<std::int32_t>(d.time_since_epoch().count()), *r);
+    if (auto r = m->dag(Datum{d})) uit.emplace(static_cast<std::int32_t>(d.time_since_epoch().count()), *r);
   return uit;
 }
 
-bool zelfde_dag(const Moskee::Rij& a, const Moskee::Rij& b) { return a.begin == b.begin && a.iqamah == b.iqamah; }
+bool zelfde_dag(const DagTijden& a, const DagTijden& b) { return a.begin == b.begin && a.iqamah == b.iqamah; }
 
 const char* const TIJD_NAMEN[6] = {"Fajr", "Zonsopgang", "Dhuhr", "Asr", "Maghrib", "Isha"};
 
@@ -211,7 +210,7 @@ struct Kantoor::Binnen {
 
   std::string moskee_naam(const std::string& slug) {
     try {
-      auto j = nlohmann::json::parse(lees_tekstbestand(inst.map / slug / "moskee.json"));
+      auto j = Json::parse(lees_tekstbestand(inst.map / slug / "moskee.json"));
       if (j.is_object() && j.contains("name") && j["name"].is_string() && !j["name"].get<std::string>().empty())
         return j["name"].get<std::string>();
     } catch (const std::exception&) {
@@ -305,15 +304,15 @@ struct Kantoor::Binnen {
 
     const fs::path json_pad = inst.map / slug / "moskee.json";
     std::string json_tekst = lees_tekstbestand(json_pad);
-    nlohmann::json details = nlohmann::json::object();
+    Json details = Json::object();
     try {
-      details = nlohmann::json::parse(json_tekst);
+      details = Json::parse(json_tekst);
     } catch (const std::exception&) {
       c.problemen.push_back("moskee.json is niet te lezen; vraag de beheerder van de dienst");
       return c;
     }
-    if (!details.is_object()) details = nlohmann::json::object();
-    nlohmann::json eigen = details;  // without the mosque's congregation rules: the table's own cells
+    if (!details.is_object()) details = Json::object();
+    Json eigen = details;  // without the mosque's congregation rules: the table's own cells
     eigen.erase("iqamah");
 
     const fs::path basis = inst.tijdelijk.empty() ? fs::temp_directory_path() : inst.tijdelijk;
@@ -342,10 +341,9 @@ struct Kantoor::Binnen {
       c.problemen.push_back("het rooster is niet te lezen");
       return c;
     }
-    std::vector<Moskee::Rij> eigen_rijen;
+    std::vector<DagTijden> eigen_rijen;
     for (auto& [dag, rij] : dagen_van(eigen_m)) eigen_rijen.push_back(rij);
-    Keuzes keuzes;
-    if (details.contains("kolommen")) lees_keuzes(details["kolommen"], keuzes);
+    const beheer::Koppen keuzes = gekozen_koppen(details);
     try {
       c.csv = beheer::rooster_csv(eigen_rijen, &keuzes);
     } catch (const std::exception& e) {
