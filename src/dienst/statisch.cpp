@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "dienst/antwoord.h"
+#include "dienst/html.h"
+#include "dienst/kalender.h"
+
 namespace tervalo::dienst {
 namespace {
 
@@ -178,6 +182,19 @@ const StatischBestand* statisch_bestand(std::string_view naam) {
   for (const auto& b : BESTANDEN)
     if (b.naam == naam) return &b;
   return nullptr;
+}
+
+Antwoord statisch(std::string_view naam) {
+  const StatischBestand* b = statisch_bestand(naam);
+  if (!b) return fout_pagina(404, "Onbekend bestand", "Dit bestand bestaat niet.", Eindpunt::statisch);
+  Antwoord a;
+  a.eindpunt = Eindpunt::statisch;
+  a.body = std::string(b->inhoud);
+  a.content_type = std::string(b->content_type);
+  a.cache = max_age(UUR);
+  a.koppen = {{"X-Content-Type-Options", "nosniff"}};
+  a.etag = true;
+  return a;
 }
 
 }  // namespace tervalo::dienst

@@ -213,7 +213,9 @@ TEST_F(Eindpunten, BadInput) {
       {"GET", p + "source=custom&lat=1&lng=2&fajr_angle=x", 400, "parameter 'fajr_angle' is geen getal"},
       {"GET", p + "source=custom&lat=1&lng=2&isha_angle=90", 400, "isha_angle moet tussen 0 en 90 graden liggen"},
       {"GET", p + "source=custom&lat=1&lng=2&fajr_angle=0", 400, "fajr_angle moet tussen 0 en 90 graden liggen"},
-      {"GET", p + "source=zarvo&lat=1&lat=2&lng=2", 400, "parameter 'lat' komt meer dan eens voor"},
+      // The reason never repeats what the client sent.
+      {"GET", p + "source=zarvo&lat=1&lat=2&lng=2", 400, "een parameter komt meer dan eens voor"},
+      {"GET", p + "source=zarvo&%3Cb%3E=1&%3Cb%3E=2&lng=2", 400, "een parameter komt meer dan eens voor"},
       {"GET", p + "source=zarvo&lat=%zz&lng=2", 400, "ongeldige URL"},
       {"GET", p + "source=zarvo&lat=%4&lng=2", 400, "ongeldige URL"},
       {"GET", p + "source=zarvo&lat=1%00&lng=2", 400, "ongeldige URL"},
@@ -299,6 +301,12 @@ TEST_F(Eindpunten, ReloadIsSeenWholeOrNotAtAll) {
     if (r.find("rooster.csv:5: ") != std::string::npos) gemeld = true;
   EXPECT_TRUE(gemeld) << (meldingen.empty() ? "" : meldingen.front());
   EXPECT_EQ(b2.mislukte_herladingen(), 1u);
+
+  // Health reports that reading, and the folder with the problem beside it.
+  const Json gezond = Json::parse(behandel("GET", "/healthz", o).body)["data"];
+  EXPECT_TRUE(gezond["last_good_reload"].is_string()) << gezond;
+  EXPECT_EQ(gezond["folders_with_problems"], Json::array({"m3"}));
+  EXPECT_EQ(gezond["mosques"], 20);
 }
 
 // A file that changes is noticed without a signal; a request for a reading
