@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -307,6 +308,23 @@ TEST_F(Eindpunten, ReloadIsSeenWholeOrNotAtAll) {
   EXPECT_TRUE(gezond["last_good_reload"].is_string()) << gezond;
   EXPECT_EQ(gezond["folders_with_problems"], Json::array({"m3"}));
   EXPECT_EQ(gezond["mosques"], 20);
+}
+
+// A folder with a problem from the first reading on: health still reports
+// that reading (the other mosques are served), and names the folder.
+TEST(Gezondheid, ReportsTheLastReadingThoughAFolderHasAProblem) {
+  testhulp::TempDir map;
+  schrijf_moskee(map.pad(), "goed", "Goede Moskee", "Breda", "13:00", 3);
+  schrijf_moskee(map.pad(), "kapot", "Kapotte Moskee", "Breda", "13:00", 3);
+  std::ofstream(map.pad() / "kapot" / "rooster.csv", std::ios::app) << "2026-12-04,kapot,08:00,12:00,14:00,16:00,18:00\n";
+  MoskeeBron b({map.pad()});
+  b.herlaad();
+  Omgeving o;
+  o.moskeeen = &b;
+  const Json d = Json::parse(behandel("GET", "/healthz", o).body)["data"];
+  EXPECT_EQ(d["mosques"], 1);
+  EXPECT_TRUE(d["last_good_reload"].is_string()) << d;
+  EXPECT_EQ(d["folders_with_problems"], Json::array({"kapot"}));
 }
 
 // A file that changes is noticed without a signal; a request for a reading
