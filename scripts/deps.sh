@@ -17,7 +17,7 @@ PACKAGES=(
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
   libicu-dev
-  chromium chromium-driver python3-selenium python3-icalendar
+  chromium chromium-driver python3-selenium python3-icalendar nginx
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db
 )
