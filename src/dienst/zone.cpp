@@ -6,6 +6,7 @@
 
 #include <date/tz.h>
 
+#include "dienst/kalender.h"
 #include "plaatsen/plaatsen.h"
 
 namespace tervalo::dienst {
@@ -51,7 +52,6 @@ std::int64_t vloer_deling(std::int64_t a, std::int64_t b) {
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-constexpr std::int64_t DAG = 86400;
 }  // namespace
 
 LokaleDag lokale_dag(const Tijdzone& zone, std::int64_t t) {
