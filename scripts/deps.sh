@@ -16,7 +16,7 @@ PACKAGES=(
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
-  libicu-dev libsodium-dev
+  libicu-dev libsodium-dev libgit2-dev git
   libqrencode-dev zbar-tools python3-fonttools python3-brotli
   libzip-dev libexpat1-dev python3-openpyxl
   clang libclang-rt-14-dev
