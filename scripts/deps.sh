@@ -20,7 +20,7 @@ PACKAGES=(
   libqrencode-dev zbar-tools python3-fonttools python3-brotli
   libzip-dev libexpat1-dev python3-openpyxl
   clang libclang-rt-14-dev
-  chromium chromium-driver python3-selenium python3-icalendar
+  chromium chromium-driver python3-selenium python3-icalendar nginx
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db
 )

@@ -16,11 +16,11 @@
 
 #include "beheer/formulier.h"
 #include "beheer/gebruikers.h"
-#include "beheer/rooster_csv.h"
 #include "beheer/verouderd.h"
 #include "geschiedenis/archief.h"
 #include "kantoor/paginas.h"
 #include "rooster/rooster.h"
+#include "rooster/rooster_csv.h"
 #include "rooster/tijdtekst.h"
 #include "werkblad/werkblad.h"
 
@@ -343,9 +343,8 @@ struct Kantoor::Binnen {
     }
     std::vector<DagTijden> eigen_rijen;
     for (auto& [dag, rij] : dagen_van(eigen_m)) eigen_rijen.push_back(rij);
-    const beheer::Koppen keuzes = gekozen_koppen(details);
     try {
-      c.csv = beheer::rooster_csv(eigen_rijen, &keuzes);
+      c.csv = rooster_csv(eigen_rijen, details);
     } catch (const std::exception& e) {
       c.problemen.push_back(std::string("het rooster is niet als CSV te schrijven: ") + e.what());
       return c;

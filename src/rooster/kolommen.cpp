@@ -190,12 +190,4 @@ std::vector<std::string> lees_keuzes(const Json& kolommen, Keuzes& uit) {
   return redenen;
 }
 
-std::array<std::string, AANTAL_KOPPEN> gekozen_koppen(const Json& details) {
-  static_assert(AANTAL_KOPPEN == AANTAL_KOLOMMEN);
-  Keuzes keuzes;
-  if (details.is_object())
-    if (auto it = details.find("kolommen"); it != details.end()) lees_keuzes(*it, keuzes);
-  return keuzes;
-}
-
 }  // namespace tervalo

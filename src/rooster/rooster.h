@@ -67,13 +67,6 @@ class Moskee {
   std::shared_ptr<const Data> data_;
 };
 
-// The headers moskee.json's "kolommen" chooses (folded; empty where it
-// chooses none), in the order: the date, the six times, the six
-// congregations (sunrise's always empty). For a writer of a timetable that
-// this reader must read back. A "kolommen" that is wrong gives what it could read.
-inline constexpr int AANTAL_KOPPEN = 13;
-std::array<std::string, AANTAL_KOPPEN> gekozen_koppen(const Json& details);
-
 // The mosques found in one or more folders, and the problems met on the way.
 struct MoskeeSet {
   std::vector<Moskee> moskeeen;      // ordered by slug

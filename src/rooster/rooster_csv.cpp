@@ -1,19 +1,15 @@
-#include "beheer/rooster_csv.h"
+#include "rooster/rooster_csv.h"
 
 #include <stdexcept>
 
 #include "kern/klok.h"
+#include "prive/intern.h"
+#include "prive/kolommen.h"
 #include "rooster/tijdtekst.h"
 
-namespace tervalo::beheer {
+namespace tervalo {
 
 namespace {
-
-constexpr int DATUM = 0;
-constexpr int ZONSOPGANG = static_cast<int>(Tijd::sunrise);
-constexpr int ISHA = static_cast<int>(Tijd::isha);
-constexpr bool is_iqamah(int k) { return k > AANTAL_TIJDEN; }
-constexpr int tijd_van(int k) { return is_iqamah(k) ? k - 1 - AANTAL_TIJDEN : k - 1; }
 
 // A field quoted when it holds a separator, a quote, a line break or spaces at an end.
 std::string veld(const std::string& t) {
@@ -36,23 +32,30 @@ std::string iqamah_tekst(int t, int begin, int iqamah) {
   if (na <= 180) return "+" + std::to_string(na);
   // Isha's congregation after midnight, more than three hours after its start:
   // the reader takes a time half a day before the start as the next day's.
-  if (t == ISHA && iqamah < 48 * 60 && begin - (iqamah - 24 * 60) > 12 * 60)
+  if (t == tijd::isha && iqamah < 48 * 60 && begin - (iqamah - 24 * 60) > 12 * 60)
     return tijd_tekst(iqamah - 24 * 60);
   throw std::invalid_argument("iqamah niet te schrijven");
 }
 
-}  // namespace
-
+// The header's name of a column when moskee.json chooses none.
 std::string standaard_kop(int k) {
-  if (k == DATUM) return "datum";
-  const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(tijd_van(k))].key;
-  return is_iqamah(k) ? tijd + " iqamah" : tijd;
+  if (k == kolom::DATUM) return "datum";
+  const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(kolom::tijd_van(k))].key;
+  return kolom::is_iqamah(k) ? tijd + " iqamah" : tijd;
 }
 
-std::string rooster_csv(const std::vector<DagTijden>& dagen, const Koppen* keuzes) {
+}  // namespace
+
+std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details) {
+  Keuzes gekozen{};
+  const Keuzes* keuzes = nullptr;
+  if (const auto k = details.find("kolommen"); k != details.end()) {
+    if (!lees_keuzes(*k, gekozen).empty()) throw std::invalid_argument("kolommen van moskee.json onleesbaar");
+    keuzes = &gekozen;
+  }
   std::vector<int> kolommen;
-  for (int k = 0; k < AANTAL_KOPPEN; ++k)
-    if (!(is_iqamah(k) && tijd_van(k) == ZONSOPGANG)) kolommen.push_back(k);
+  for (int k = 0; k < AANTAL_KOLOMMEN; ++k)
+    if (!(kolom::is_iqamah(k) && kolom::tijd_van(k) == tijd::zonsopgang)) kolommen.push_back(k);
   std::string uit;
   for (size_t i = 0; i < kolommen.size(); ++i) {
     const int k = kolommen[i];
@@ -64,12 +67,12 @@ std::string rooster_csv(const std::vector<DagTijden>& dagen, const Koppen* keuze
     uit += datum_tekst(d.datum);
     for (int t = 0; t < AANTAL_TIJDEN; ++t) {
       const int m = d.begin[static_cast<size_t>(t)];
-      if (m >= 24 * 60 || m < -1 || (m == -1 && t != ZONSOPGANG))
+      if (m >= 24 * 60 || m < -1 || (m == -1 && t != tijd::zonsopgang))
         throw std::invalid_argument("tijd buiten de dag");
       uit += ',' + (m < 0 ? std::string() : tijd_tekst(m));
     }
     for (int t = 0; t < AANTAL_TIJDEN; ++t) {
-      if (t == ZONSOPGANG) continue;
+      if (t == tijd::zonsopgang) continue;
       uit += ',' + iqamah_tekst(t, d.begin[static_cast<size_t>(t)], d.iqamah[static_cast<size_t>(t)]);
     }
     uit += '\n';
@@ -77,4 +80,4 @@ std::string rooster_csv(const std::vector<DagTijden>& dagen, const Koppen* keuze
   return uit;
 }
 
-}  // namespace tervalo::beheer
+}  // namespace tervalo

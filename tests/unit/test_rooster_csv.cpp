@@ -1,13 +1,11 @@
 // The timetable written as CSV and read back by the timetable reader itself.
 #include <gtest/gtest.h>
 
-#include "beheer/rooster_csv.h"
-#include "kern/vouwen.h"
-#include "kern/typen.h"
+#include "rooster/rooster_csv.h"
+#include "rooster/rooster.h"
 #include "tempdir.h"
 
 using namespace tervalo;
-using namespace tervalo::beheer;
 using testhulp::TempDir;
 
 namespace {
@@ -68,14 +66,11 @@ TEST(RoosterCsv, LegeIqamahLaatDeRegelVanMoskeeJsonGelden) {
 TEST(RoosterCsv, KoppenDieDeMoskeeKoos) {
   // moskee.json chooses headers; the written table must carry them or the reader refuses it.
   const std::string json = R"j({"name": "Noor", "kolommen": {"fajr": "Subh (begin)", "isha iqamah": "Isha; jamaat"}})j";
-  const Koppen keuzes = gekozen_koppen(Json::parse(json));
-  EXPECT_EQ(keuzes[1], vouw("Subh (begin)"));   // fajr
-  EXPECT_EQ(keuzes[12], vouw("Isha; jamaat"));  // isha's congregation
   std::vector<DagTijden> dagen = {
       {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
        {-1, -1, -1, -1, -1, hm(20, 5)}}};
   TempDir t;
-  const auto set = lees(t, json, rooster_csv(dagen, &keuzes));
+  const auto set = lees(t, json, rooster_csv(dagen, Json::parse(json)));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
   EXPECT_EQ(set.vind("noor")->dag(d(2027, 3, 1))->iqamah[5], hm(20, 5));
 }
