@@ -20,6 +20,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "beheer/gebruikers_opdracht.h"
+#include "kantoor/start.h"
 #include "dienst/eindpunten.h"
 #include "dienst/feed.h"
 #include "dienst/meting.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (beheer::is_gebruikers_opdracht(args))
     return beheer::gebruikers_opdracht(args, std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1);
+  // The back office is a process of its own (it writes the folder; the service only reads it).
+  if (kantoor::is_beheer(args)) return kantoor::beheer_hoofd(args);
   const auto gelezen = lees_opdracht(args);
   if (const auto* fout = std::get_if<std::string>(&gelezen)) {
     std::cerr << "tervalo-dienst: " << *fout << "\n\n" << gebruik();

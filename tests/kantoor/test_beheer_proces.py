@@ -261,8 +261,11 @@ class BeheerProces(unittest.TestCase):
             c = Klant(publiek.basis)
             for pad in ("/beheer", "/beheer/", "/beheer/moskee/al-amal"):
                 self.assertEqual(c.get(pad).status, 404, pad)
-            self.assertEqual(c.post_form("/beheer/inloggen", {"gebruikersnaam": "fatima",
-                                                              "wachtwoord": WACHTWOORD}).status in (404, 405), True)
+            # The back office's pages carry the public pages' policy.
+            self.assertEqual(Klant(self.dienst.basis).get("/beheer/").kop("Content-Security-Policy"),
+                             c.get("/moskee/al-amal").kop("Content-Security-Policy"))
+            self.assertIn(c.post_form("/beheer/inloggen", {"gebruikersnaam": "fatima",
+                                                           "wachtwoord": WACHTWOORD}).status, (404, 405))
         finally:
             publiek.stop()
 
