@@ -266,10 +266,173 @@ struct Kantoor::Binnen {
            "<a href=\"/beheer/\">Alle moskeeën</a></p>";
   }
 
-  Antwoord moskeepagina(const Ingelogd& in, const std::string& slug, std::string_view html_melding = {}) {
+  Antwoord moskeepagina(const Ingelogd& in, const std::string& slug, std::string_view html_melding = {},
+                        const beheer::Getypt* getypt = nullptr, unsigned status = 200) {
+    // Hand edits become a version first, so that a form is based on what is there.
+    archief.leg_handwerk_vast();
     std::string s(html_melding);
-    s += uploadformulier(in, slug) + koppelingen(slug);
-    return html_antwoord(200, pagina(moskee_naam(slug), in.account->naam, in.sessie->formtoken, s));
+    s += uploadformulier(in, slug);
+    s += gegevensformulier(in, slug, getypt ? *getypt : getypt_van(lees_details(slug)));
+    s += koppelingen(slug);
+    return html_antwoord(status, pagina(moskee_naam(slug), in.account->naam, in.sessie->formtoken, s));
+  }
+
+  // ---- the details (moskee.json) ---------------------------------------------
+  static constexpr const char* GEBEDEN[5] = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
+
+  Json lees_details(const std::string& slug) {
+    try {
+      Json j = Json::parse(lees_tekstbestand(inst.map / slug / "moskee.json"));
+      if (j.is_object()) return j;
+    } catch (const std::exception&) {
+    }
+    return Json::object();
+  }
+
+  static std::string tekst_van(const Json& j, const char* lid) {
+    auto it = j.find(lid);
+    if (it == j.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return {};
+  }
+
+  // The form's fields as moskee.json holds them now.
+  beheer::Getypt getypt_van(const Json& d) {
+    beheer::Getypt g = {{"naam", tekst_van(d, "name")}, {"stad", tekst_van(d, "city")},
+                        {"lat", tekst_van(d, "lat")}, {"lng", tekst_van(d, "lng")}};
+    std::vector<std::string> jumua;
+    if (auto it = d.find("jumua"); it != d.end()) {
+      if (it->is_string()) jumua.push_back(it->get<std::string>());
+      else if (it->is_array())
+        for (const auto& t : *it)
+          if (t.is_string()) jumua.push_back(t.get<std::string>());
+    }
+    for (int i = 0; i < 3; ++i)
+      g.emplace_back("jumua" + std::to_string(i + 1), i < static_cast<int>(jumua.size()) ? jumua[static_cast<std::size_t>(i)] : "");
+    const Json iq = d.contains("iqamah") && d["iqamah"].is_object() ? d["iqamah"] : Json::object();
+    for (const char* g5 : GEBEDEN) g.emplace_back(std::string("iqamah_") + g5, tekst_van(iq, g5));
+    return g;
+  }
+
+  static std::string waarde_in(const beheer::Getypt& g, std::string_view naam) {
+    for (const auto& [n, w] : g)
+      if (n == naam) return w;
+    return {};
+  }
+
+  std::string gegevensformulier(const Ingelogd& in, const std::string& slug, const beheer::Getypt& g) {
+    auto veld = [&](const char* naam, const char* label, const char* extra = "") {
+      return std::string("<label for=\"") + naam + "\">" + label + "</label><input type=\"text\" id=\"" + naam +
+             "\" name=\"" + naam + "\" value=\"" + html(waarde_in(g, naam)) + "\"" + extra + ">";
+    };
+    std::string s = "<h2>Gegevens</h2><form method=\"post\" action=\"/beheer/moskee/" + html(slug) + "/gegevens\">" +
+                    verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) + verborgen("basis", basis_van(slug));
+    s += veld("naam", "Naam", " required maxlength=\"200\"");
+    s += veld("stad", "Plaats", " maxlength=\"200\"");
+    s += veld("lat", "Breedtegraad", " inputmode=\"decimal\" placeholder=\"51.5555\"");
+    s += veld("lng", "Lengtegraad", " inputmode=\"decimal\" placeholder=\"5.0913\"");
+    s += veld("jumua1", "Vrijdaggebed", " placeholder=\"13:30\"");
+    s += veld("jumua2", "Tweede vrijdaggebed", " placeholder=\"14:30\"");
+    s += veld("jumua3", "Derde vrijdaggebed");
+    s += "<p>Gezamenlijk gebed: minuten na het begin (+15) of een vaste tijd (13:45); leeg: zoals in het rooster.</p>";
+    const char* namen[5] = {"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
+    for (int i = 0; i < 5; ++i) {
+      const std::string naam = std::string("iqamah_") + GEBEDEN[i];
+      s += "<label for=\"" + naam + "\">Iqamah " + namen[i] + "</label><input type=\"text\" id=\"" + naam +
+           "\" name=\"" + naam + "\" value=\"" + html(waarde_in(g, naam)) + "\" placeholder=\"+15\">";
+    }
+    s += "<br><button type=\"submit\">Opslaan</button></form>";
+    return s;
+  }
+
+  Antwoord gegevens(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    beheer::Getypt g;
+    for (const char* naam : {"naam", "stad", "lat", "lng", "jumua1", "jumua2", "jumua3"})
+      g.emplace_back(naam, std::string(f.waarde(naam).value_or("")));
+    for (const char* g5 : GEBEDEN) g.emplace_back(std::string("iqamah_") + g5, std::string(f.waarde(std::string("iqamah_") + g5).value_or("")));
+    auto bijgesneden = [](std::string t) {
+      const auto a = t.find_first_not_of(" \t\r\n");
+      if (a == std::string::npos) return std::string();
+      return t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
+    };
+    for (auto& [n, w] : g) w = bijgesneden(w);
+
+    std::vector<std::string> problemen;
+    const Json oud = lees_details(slug);
+    Json d = oud;
+    if (waarde_in(g, "naam").empty()) problemen.push_back("de naam is leeg");
+    d["name"] = waarde_in(g, "naam");
+    if (waarde_in(g, "stad").empty()) d.erase("city");
+    else d["city"] = waarde_in(g, "stad");
+    for (const char* lid : {"lat", "lng"}) {
+      const std::string w = waarde_in(g, lid);
+      if (w.empty()) {
+        d.erase(lid);
+        continue;
+      }
+      char* eind = nullptr;
+      const double v = std::strtod(w.c_str(), &eind);
+      if (eind != w.c_str() + w.size() || w.find_first_of("xXnN") != std::string::npos)
+        problemen.push_back(std::string(lid == std::string_view("lat") ? "breedtegraad" : "lengtegraad") + " is geen getal");
+      else d[lid] = v;
+    }
+    std::vector<std::string> jumua;
+    for (const char* n : {"jumua1", "jumua2", "jumua3"})
+      if (auto w = waarde_in(g, n); !w.empty()) jumua.push_back(w);
+    if (jumua.empty()) d.erase("jumua");
+    else if (jumua.size() == 1) d["jumua"] = jumua.front();
+    else d["jumua"] = jumua;
+    Json iq = d.contains("iqamah") && d["iqamah"].is_object() ? d["iqamah"] : Json::object();
+    for (const char* g5 : GEBEDEN) {
+      const std::string w = waarde_in(g, std::string("iqamah_") + g5);
+      if (w.empty()) iq.erase(g5);
+      else iq[g5] = w;
+    }
+    if (iq.empty()) d.erase("iqamah");
+    else d["iqamah"] = iq;
+    const std::string tekst = d.dump(2) + "\n";
+
+    // The reader must take the new details with the mosque's tables.
+    if (problemen.empty()) {
+      const fs::path basis = inst.tijdelijk.empty() ? fs::temp_directory_path() : inst.tijdelijk;
+      TijdelijkeMap t(basis);
+      fs::create_directory(t.pad / slug);
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(inst.map / slug, ec))
+        if (is_csv_naam(e.path().filename().string()))
+          schrijf(t.pad / slug / e.path().filename(), lees_tekstbestand(e.path()));
+      schrijf(t.pad / slug / "moskee.json", tekst);
+      const MoskeeSet set = lees_moskeeen({t.pad});
+      for (const auto& p : set.problemen) problemen.push_back(p.reden);
+    }
+    if (!problemen.empty()) {
+      std::string m = "<p class=\"waarschuwing\">Niet opgeslagen:</p><ul class=\"fout\">";
+      for (const auto& p : problemen) m += "<li>" + html(p) + "</li>";
+      m += "</ul>";
+      return moskeepagina(in, slug, m, &g, 422);
+    }
+    std::vector<std::string> gewijzigd;
+    for (const char* lid : {"name", "city", "lat", "lng", "jumua", "iqamah"}) {
+      const bool a = oud.contains(lid), b = d.contains(lid);
+      if (a != b || (a && oud[lid] != d[lid])) gewijzigd.push_back(lid);
+    }
+    std::string bericht = "Gegevens";
+    for (std::size_t i = 0; i < gewijzigd.size(); ++i) bericht += (i ? ", " : ": ") + gewijzigd[i];
+    if (gewijzigd.empty()) bericht += ": niets gewijzigd";
+    const auto u = archief.publiceer(slug, {{"moskee.json", tekst}}, {in.account->naam, ""}, bericht,
+                                     std::string(f.waarde("basis").value_or("")));
+    if (!u.gelukt) {
+      const auto oordeel = beheer::beoordeel_opslag(
+          std::string(f.waarde("basis").value_or("")),
+          beheer::Versie{u.versie.id, u.versie.auteur, u.versie.tijd, verschuiving_van(u.versie.tijd)}, g);
+      return moskeepagina(in, slug,
+                          "<p class=\"waarschuwing\">" + html(oordeel.melding) +
+                              ". Uw gegevens staan nog in het formulier; kijk ze na en sla opnieuw op.</p>",
+                          &oordeel.getypt, 409);
+    }
+    log("gegevens van " + slug + " opgeslagen door " + in.account->naam);
+    return moskeepagina(in, slug, "<p class=\"melding\">Opgeslagen. " + html(bericht) + "</p>");
   }
 
   // ---- the timetable ---------------------------------------------------------
@@ -572,7 +735,7 @@ struct Kantoor::Binnen {
 namespace {
 
 // Which page a target names.
-enum class Route { onbekend, begin, stijl, inloggen, uitloggen, moskee, controleren, publiceren, geschiedenis, terugzetten };
+enum class Route { onbekend, begin, stijl, inloggen, uitloggen, moskee, controleren, publiceren, geschiedenis, terugzetten, gegevens };
 
 struct Doel {
   Route route = Route::onbekend;
@@ -594,13 +757,14 @@ Doel lees_doel(std::string_view doel) {
     else if (s[3] == "publiceren") d.route = Route::publiceren;
     else if (s[3] == "geschiedenis") d.route = Route::geschiedenis;
     else if (s[3] == "terugzetten") d.route = Route::terugzetten;
+    else if (s[3] == "gegevens") d.route = Route::gegevens;
   }
   return d;
 }
 
 bool is_post_route(Route r) {
   return r == Route::inloggen || r == Route::uitloggen || r == Route::controleren || r == Route::publiceren ||
-         r == Route::terugzetten;
+         r == Route::terugzetten || r == Route::gegevens;
 }
 
 Antwoord niet_gevonden() { return fout_pagina(404, "Niet gevonden", "Deze pagina bestaat niet."); }
@@ -703,6 +867,7 @@ Antwoord Kantoor::behandel(const Kop& kop, std::string lichaam) {
         case Route::controleren: return b.controleren(in, d.slug, f.formulier);
         case Route::publiceren: return b.publiceren(in, d.slug, f.formulier);
         case Route::terugzetten: return b.terugzetten(in, d.slug, f.formulier);
+        case Route::gegevens: return b.gegevens(in, d.slug, f.formulier);
         default: return niet_gevonden();
       }
     }

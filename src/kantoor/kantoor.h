@@ -11,6 +11,8 @@
 //   POST /beheer/moskee/{slug}/publiceren      formtoken, klaar, basis
 //   GET  /beheer/moskee/{slug}/geschiedenis
 //   POST /beheer/moskee/{slug}/terugzetten     formtoken, versie, basis
+//   POST /beheer/moskee/{slug}/gegevens        formtoken, basis, naam, stad, lat, lng, jumua1-3, iqamah_{gebed}
+//                                              (into moskee.json, other keys kept; checked by the reader first)
 //   GET  /beheer/stijl.css
 // behandel() may block (a password hash, git): call it off the event loop.
 #include <cstddef>

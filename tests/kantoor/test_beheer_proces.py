@@ -4,6 +4,7 @@ and without TLS, forged and foreign requests refused before anything changes, an
 found, throttled logins, the upload limit, and a timetable checked, published as a git commit by the
 account, seen by the public service on the same folder, refused when stale, and turned back."""
 
+import json
 import os
 import re
 import shutil
@@ -254,6 +255,48 @@ class BeheerProces(unittest.TestCase):
             self.assertEqual(k.get("/beheer/moskee/al-amal").status, 303)
         finally:
             publiek.stop()
+
+    def test_gegevens_opslaan(self):
+        pad = os.path.join(self.map, "an-noor", "moskee.json")
+        with open(pad) as f:
+            d = json.load(f)
+        d["eigen_sleutel"] = {"blijft": True}
+        with open(pad, "w") as f:
+            json.dump(d, f)
+        o = self.ingelogd("omar", ANDER)
+        a = o.get("/beheer/moskee/an-noor")
+        self.assertIn('value="Moskee An-Noor"', a.tekst)
+        basis = verborgen(a.tekst[a.tekst.index("/gegevens"):], "basis")
+        velden = {"naam": "An-Noor <b>&</b>", "stad": "Breda", "lat": "51.58", "lng": "4.77", "jumua1": "13:15",
+                  "jumua2": "", "jumua3": "", "iqamah_fajr": "+20", "iqamah_dhuhr": "13:45", "iqamah_asr": "",
+                  "iqamah_maghrib": "", "iqamah_isha": "", "basis": basis}
+
+        # A wrong value: nothing saved, the form keeps what was typed.
+        a = o.post_form("/beheer/moskee/an-noor/gegevens", {**velden, "jumua1": "25:00"})
+        self.assertEqual(a.status, 422)
+        self.assertIn('value="25:00"', a.tekst)
+        self.assertIn('value="An-Noor &lt;b&gt;&amp;&lt;/b&gt;"', a.tekst)
+        with open(pad) as f:
+            self.assertEqual(json.load(f)["name"], "Moskee An-Noor")
+
+        a = o.post_form("/beheer/moskee/an-noor/gegevens", velden)
+        self.assertEqual(a.status, 200, a.tekst)
+        self.assertIn("Opgeslagen", a.tekst)
+        with open(pad) as f:
+            d = json.load(f)
+        self.assertEqual((d["name"], d["city"], d["lat"], d["lng"], d["jumua"], d["iqamah"]),
+                         ("An-Noor <b>&</b>", "Breda", 51.58, 4.77, "13:15", {"fajr": "+20", "dhuhr": "13:45"}))
+        self.assertEqual(d["eigen_sleutel"], {"blijft": True})
+        self.assertEqual(git(self.map, "log", "-1", "--format=%an", "--", "an-noor").strip(), "omar")
+        self.assertIn("<h1>An-Noor &lt;b&gt;&amp;&lt;/b&gt;</h1>", o.get("/beheer/moskee/an-noor").tekst)
+
+        # A second volunteer's form based on the version before: refused, what was typed kept.
+        a = o.post_form("/beheer/moskee/an-noor/gegevens", {**velden, "stad": "Etten-Leur"})
+        self.assertEqual(a.status, 409)
+        self.assertRegex(a.tekst, r"Intussen gewijzigd door omar om \d\d:\d\d")
+        self.assertIn('value="Etten-Leur"', a.tekst)
+        with open(pad) as f:
+            self.assertEqual(json.load(f)["city"], "Breda")
 
     def test_publieke_dienst_kent_geen_beheer(self):
         publiek = Dienst(BIN, "--moskeeen", self.map).start()
