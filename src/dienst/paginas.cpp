@@ -131,6 +131,10 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
   }
   if (const std::string jumua = jumua_van(m); !jumua.empty())
     h += "<p>Vrijdaggebed: " + jumua + "</p>\n";
+  // The mosque's announcements of today (plain text).
+  for (const Mededeling& md : m.mededelingen())
+    if (sys_days{md.van} <= sys_days{vandaag.datum} && sys_days{vandaag.datum} <= sys_days{md.tot})
+      h += "<p class=\"mededeling\">" + html_tekst(md.tekst) + "</p>\n";
   h += "</section>\n";
 
   // Links to the months before and after, never past the months a link can name.

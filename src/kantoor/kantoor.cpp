@@ -267,14 +267,108 @@ struct Kantoor::Binnen {
   }
 
   Antwoord moskeepagina(const Ingelogd& in, const std::string& slug, std::string_view html_melding = {},
-                        const beheer::Getypt* getypt = nullptr, unsigned status = 200) {
+                        const beheer::Getypt* getypt = nullptr, unsigned status = 200,
+                        const beheer::Getypt* mededeling_getypt = nullptr) {
     // Hand edits become a version first, so that a form is based on what is there.
     archief.leg_handwerk_vast();
     std::string s(html_melding);
     s += uploadformulier(in, slug);
+    s += mededelingenblok(in, slug, mededeling_getypt);
     s += gegevensformulier(in, slug, getypt ? *getypt : getypt_van(lees_details(slug)));
     s += koppelingen(slug);
     return html_antwoord(status, pagina(moskee_naam(slug), in.account->naam, in.sessie->formtoken, s));
+  }
+
+  // ---- announcements (mededelingen.json) ------------------------------------
+  std::vector<Mededeling> lees_mededelingen_van(const std::string& slug) {
+    const fs::path pad = inst.map / slug / MEDEDELINGEN_BESTAND;
+    std::error_code ec;
+    if (!fs::exists(pad, ec)) return {};
+    std::vector<std::string> problemen;
+    return lees_mededelingen(lees_tekstbestand(pad), problemen);
+  }
+
+  std::string mededelingenblok(const Ingelogd& in, const std::string& slug, const beheer::Getypt* getypt) {
+    const Datum vandaag = datum_van_epoch(nu());
+    const std::string basis = basis_van(slug);
+    std::string s = "<h2>Mededelingen</h2>";
+    const auto lijst = lees_mededelingen_van(slug);
+    bool iets = false;
+    for (const auto& m : lijst) {
+      if (std::chrono::sys_days{m.tot} < std::chrono::sys_days{vandaag}) continue;
+      iets = true;
+      s += "<div class=\"mededeling\"><p>" + html(m.tekst) + "</p><p>van " + datum_tekst(m.van) + " tot en met " +
+           datum_tekst(m.tot) + "</p><form method=\"post\" action=\"/beheer/moskee/" + html(slug) +
+           "/mededeling-beeindigen\">" + verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) +
+           verborgen("id", m.id) + verborgen("basis", basis) + "<button type=\"submit\">Beëindigen</button></form></div>";
+    }
+    if (!iets) s += "<p>Geen lopende mededelingen.</p>";
+    const std::string van = getypt ? waarde_in(*getypt, "van") : datum_tekst(vandaag);
+    const std::string tot =
+        getypt ? waarde_in(*getypt, "tot") : datum_tekst(Datum{std::chrono::sys_days{vandaag} + std::chrono::days{7}});
+    s += "<form method=\"post\" action=\"/beheer/moskee/" + html(slug) + "/mededeling\">" +
+         verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) + verborgen("basis", basis) +
+         "<label for=\"mededeling\">Mededeling</label><textarea id=\"mededeling\" name=\"mededeling\" rows=\"3\" "
+         "maxlength=\"280\" required>" + html(getypt ? waarde_in(*getypt, "mededeling") : std::string()) +
+         "</textarea><label for=\"van\">Van</label><input type=\"date\" id=\"van\" name=\"van\" value=\"" + html(van) +
+         "\" required><label for=\"tot\">Tot</label><input type=\"date\" id=\"tot\" name=\"tot\" value=\"" + html(tot) +
+         "\" required><br><button type=\"submit\">Plaatsen</button></form>";
+    return s;
+  }
+
+  Antwoord mededeling_plaatsen(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    std::string tekst(f.waarde("mededeling").value_or(""));
+    for (auto& c : tekst)
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    beheer::Getypt g = {{"mededeling", tekst},
+                        {"van", std::string(f.waarde("van").value_or(""))},
+                        {"tot", std::string(f.waarde("tot").value_or(""))}};
+    const Datum vandaag = datum_van_epoch(nu());
+    Mededeling m;
+    m.id = beheer::nieuw_token().substr(0, 16);
+    m.tekst = tekst;
+    std::string fout = mededeling_fout(tekst);
+    if (fout.empty() && (lees_datum(waarde_in(g, "van"), m.van) != DatumFout::geen ||
+                         lees_datum(waarde_in(g, "tot"), m.tot) != DatumFout::geen))
+      fout = "\"Van\" en \"Tot\" moeten een datum zijn";
+    if (fout.empty() && std::chrono::sys_days{m.tot} < std::chrono::sys_days{m.van}) fout = "\"Tot\" ligt voor \"Van\"";
+    if (fout.empty() && std::chrono::sys_days{m.tot} < std::chrono::sys_days{vandaag}) fout = "\"Tot\" ligt in het verleden";
+    if (!fout.empty())
+      return moskeepagina(in, slug, "<p class=\"waarschuwing\">Niet geplaatst: " + html(fout) + ".</p>", nullptr, 422, &g);
+    // Ended ones leave the file (the history keeps them).
+    std::vector<Mededeling> lijst;
+    for (auto& a : lees_mededelingen_van(slug))
+      if (std::chrono::sys_days{a.tot} >= std::chrono::sys_days{vandaag}) lijst.push_back(std::move(a));
+    lijst.push_back(m);
+    const std::string bericht = "Mededeling geplaatst (" + datum_tekst(m.van) + " t/m " + datum_tekst(m.tot) + ")";
+    const std::string basis(f.waarde("basis").value_or(""));
+    const auto u = archief.publiceer(slug, {{MEDEDELINGEN_BESTAND, mededelingen_tekst(lijst)}},
+                                     {in.account->naam, ""}, bericht, basis);
+    if (!u.gelukt) {
+      const auto oordeel = beheer::beoordeel_opslag(
+          basis, beheer::Versie{u.versie.id, u.versie.auteur, u.versie.tijd, verschuiving_van(u.versie.tijd)}, g);
+      return moskeepagina(in, slug, "<p class=\"waarschuwing\">" + html(oordeel.melding) +
+                                        ". Uw mededeling staat nog in het formulier; plaats haar opnieuw.</p>",
+                          nullptr, 409, &oordeel.getypt);
+    }
+    log("mededeling van " + slug + " geplaatst door " + in.account->naam);
+    return moskeepagina(in, slug, "<p class=\"melding\">Geplaatst.</p>");
+  }
+
+  Antwoord mededeling_beeindigen(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
+    const std::string id(f.waarde("id").value_or(""));
+    auto lijst = lees_mededelingen_van(slug);
+    const auto voor = lijst.size();
+    std::erase_if(lijst, [&](const Mededeling& m) { return m.id == id; });
+    if (lijst.size() == voor) return moskeepagina(in, slug, "<p class=\"waarschuwing\">Deze mededeling bestaat niet meer.</p>");
+    const auto u = archief.publiceer(slug, {{MEDEDELINGEN_BESTAND, mededelingen_tekst(lijst)}},
+                                     {in.account->naam, ""}, "Mededeling beëindigd",
+                                     std::string(f.waarde("basis").value_or("")));
+    if (!u.gelukt)
+      return moskeepagina(in, slug, "<p class=\"waarschuwing\">" + html(intussen(u.versie)) + ". Er is niets beëindigd.</p>",
+                          nullptr, 409);
+    log("mededeling van " + slug + " beëindigd door " + in.account->naam);
+    return moskeepagina(in, slug, "<p class=\"melding\">Beëindigd.</p>");
   }
 
   // ---- the details (moskee.json) ---------------------------------------------
@@ -735,7 +829,7 @@ struct Kantoor::Binnen {
 namespace {
 
 // Which page a target names.
-enum class Route { onbekend, begin, stijl, inloggen, uitloggen, moskee, controleren, publiceren, geschiedenis, terugzetten, gegevens };
+enum class Route { onbekend, begin, stijl, inloggen, uitloggen, moskee, controleren, publiceren, geschiedenis, terugzetten, gegevens, mededeling, mededeling_beeindigen };
 
 struct Doel {
   Route route = Route::onbekend;
@@ -758,13 +852,16 @@ Doel lees_doel(std::string_view doel) {
     else if (s[3] == "geschiedenis") d.route = Route::geschiedenis;
     else if (s[3] == "terugzetten") d.route = Route::terugzetten;
     else if (s[3] == "gegevens") d.route = Route::gegevens;
+    else if (s[3] == "mededeling") d.route = Route::mededeling;
+    else if (s[3] == "mededeling-beeindigen") d.route = Route::mededeling_beeindigen;
   }
   return d;
 }
 
 bool is_post_route(Route r) {
   return r == Route::inloggen || r == Route::uitloggen || r == Route::controleren || r == Route::publiceren ||
-         r == Route::terugzetten || r == Route::gegevens;
+         r == Route::terugzetten || r == Route::gegevens || r == Route::mededeling ||
+         r == Route::mededeling_beeindigen;
 }
 
 Antwoord niet_gevonden() { return fout_pagina(404, "Niet gevonden", "Deze pagina bestaat niet."); }
@@ -868,6 +965,8 @@ Antwoord Kantoor::behandel(const Kop& kop, std::string lichaam) {
         case Route::publiceren: return b.publiceren(in, d.slug, f.formulier);
         case Route::terugzetten: return b.terugzetten(in, d.slug, f.formulier);
         case Route::gegevens: return b.gegevens(in, d.slug, f.formulier);
+        case Route::mededeling: return b.mededeling_plaatsen(in, d.slug, f.formulier);
+        case Route::mededeling_beeindigen: return b.mededeling_beeindigen(in, d.slug, f.formulier);
         default: return niet_gevonden();
       }
     }

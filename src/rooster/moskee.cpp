@@ -57,6 +57,7 @@ std::optional<DagTijden> Moskee::dag(const Datum& d) const {
 }
 
 bool Moskee::heeft_iqamah() const { return data_->iqamah; }
+const std::vector<Mededeling>& Moskee::mededelingen() const { return data_->mededelingen; }
 
 namespace {
 Datum als_datum(std::int32_t dag) { return Datum{std::chrono::sys_days{std::chrono::days{dag}}}; }

@@ -324,6 +324,16 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   std::vector<fs::path> tabellen;
   std::vector<std::string> namen;
   if (!namen_in(map, namen)) problemen.push_back({map, 0, "map niet te lezen"});
+  if (std::find(namen.begin(), namen.end(), MEDEDELINGEN_BESTAND) != namen.end()) {
+    const fs::path pad = map / MEDEDELINGEN_BESTAND;
+    if (std::string reden = lees_bestand(pad, basis_echt, inhoud); !reden.empty()) {
+      problemen.push_back({pad, 0, std::move(reden)});
+    } else {
+      std::vector<std::string> redenen;
+      data->mededelingen = lees_mededelingen(inhoud, redenen);
+      for (auto& r : redenen) problemen.push_back({pad, 0, std::move(r)});
+    }
+  }
   for (const auto& naam : namen)
     if (is_csv(naam)) tabellen.push_back(map / naam);
 

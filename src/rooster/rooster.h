@@ -38,6 +38,29 @@ struct Probleem {
   std::string tekst() const;
 };
 
+// An announcement of a mosque for its members: a plain text (at most
+// MAX_MEDEDELING characters, no control characters) shown from `van` to
+// `tot`, both days included. Kept in the mosque's folder in mededelingen.json:
+//   {"mededelingen": [{"id": "…", "tekst": "…", "van": "YYYY-MM-DD", "tot": "YYYY-MM-DD"}]}
+struct Mededeling {
+  std::string id;  // 1 to 64 of a-z, 0-9, '-'
+  std::string tekst;
+  Datum van{};
+  Datum tot{};
+  bool operator==(const Mededeling&) const = default;
+};
+inline constexpr std::size_t MAX_MEDEDELING = 280;
+inline constexpr const char* MEDEDELINGEN_BESTAND = "mededelingen.json";
+
+// Reads the text of mededelingen.json; the Dutch reason of each thing wrong in
+// `problemen` (an announcement that breaks a rule is left out). Never throws
+// for what the text holds.
+std::vector<Mededeling> lees_mededelingen(std::string_view tekst, std::vector<std::string>& problemen);
+// The text of mededelingen.json holding these (each valid), in their order.
+std::string mededelingen_tekst(const std::vector<Mededeling>& lijst);
+// An empty text when the text may be an announcement's, else the Dutch reason.
+std::string mededeling_fout(std::string_view tekst);
+
 // One mosque: its details and its days.
 class Moskee {
  public:
@@ -59,6 +82,8 @@ class Moskee {
   // First and last date covered; nothing when the tables hold no rows.
   std::optional<Datum> eerste() const;
   std::optional<Datum> laatste() const;
+  // Its announcements (mededelingen.json), all of them, in the file's order.
+  const std::vector<Mededeling>& mededelingen() const;
   // Implementation-defined representation below.
   struct Data;
   explicit Moskee(std::shared_ptr<const Data> data);

@@ -4,6 +4,7 @@ and without TLS, forged and foreign requests refused before anything changes, an
 found, throttled logins, the upload limit, and a timetable checked, published as a git commit by the
 account, seen by the public service on the same folder, refused when stale, and turned back."""
 
+import datetime
 import json
 import os
 import re
@@ -20,6 +21,8 @@ from beheer_hulp import (BIN, Dienst, Klant, beheer, maak_account, maak_certific
 
 WACHTWOORD = "zeer-geheim-42"
 ANDER = "ander-wachtwoord-7"
+VIJANDIG = "<img src=x onerror=alert(1)>"
+VIJANDIG_ESC = "&lt;img src=x onerror=alert(1)&gt;"
 
 
 def tabel(fajr_minuut=10, dagen=31, kop="date,fajr,sunrise,dhuhr,asr,maghrib,isha"):
@@ -297,6 +300,61 @@ class BeheerProces(unittest.TestCase):
         self.assertIn('value="Etten-Leur"', a.tekst)
         with open(pad) as f:
             self.assertEqual(json.load(f)["city"], "Breda")
+
+    def test_mededeling_plaatsen_en_beeindigen(self):
+        vandaag = datetime.date.today()
+        publiek = Dienst(BIN, "--moskeeen", self.map).start()
+        try:
+            o = self.ingelogd("omar", ANDER)
+            a = o.get("/beheer/moskee/an-noor")
+            for label in ('<label for="mededeling">Mededeling</label>', '<label for="van">Van</label>',
+                          '<label for="tot">Tot</label>', 'type="date"', ">Plaatsen</button>"):
+                self.assertIn(label, a.tekst)
+            deel = a.tekst[a.tekst.index("/mededeling\""):]
+            basis = verborgen(deel, "basis")
+            velden = {"mededeling": VIJANDIG, "van": vandaag.isoformat(),
+                      "tot": (vandaag + datetime.timedelta(days=1)).isoformat(), "basis": basis}
+            for fout in ({"mededeling": "x" * 281}, {"tot": (vandaag - datetime.timedelta(days=1)).isoformat()},
+                         {"van": "morgen"}):
+                a = o.post_form("/beheer/moskee/an-noor/mededeling", {**velden, **fout})
+                self.assertEqual(a.status, 422, fout)
+            self.assertFalse(os.path.exists(os.path.join(self.map, "an-noor", "mededelingen.json")))
+            a = o.post_form("/beheer/moskee/an-noor/mededeling", velden)
+            self.assertEqual(a.status, 200, a.tekst)
+            self.assertIn("&lt;img src=x onerror=alert(1)&gt;", a.tekst)
+            self.assertNotIn(VIJANDIG, a.tekst)
+            self.assertEqual(git(self.map, "log", "-1", "--format=%an", "--", "an-noor").strip(), "omar")
+
+            def publieke_pagina(bevat):
+                eind = time.monotonic() + 30
+                while True:
+                    tekst = Klant(publiek.basis).get("/moskee/an-noor").tekst
+                    if (VIJANDIG_ESC in tekst) == bevat or time.monotonic() > eind:
+                        return tekst
+                    time.sleep(0.2)
+
+            tekst = publieke_pagina(True)
+            self.assertIn(VIJANDIG_ESC, tekst)
+            self.assertNotIn(VIJANDIG, tekst)
+            r = subprocess.run([BIN, "--controleer", "--moskeeen", self.map], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout)
+
+            a = o.get("/beheer/moskee/an-noor")
+            deel = a.tekst[a.tekst.index("/mededeling-beeindigen"):]
+            a = o.post_form("/beheer/moskee/an-noor/mededeling-beeindigen",
+                            {"id": verborgen(deel, "id"), "basis": verborgen(deel, "basis")})
+            self.assertIn("Beëindigd", a.tekst)
+            self.assertNotIn(VIJANDIG_ESC, publieke_pagina(False))
+        finally:
+            publiek.stop()
+        # A broken file is reported by the folder's check.
+        with tempfile.TemporaryDirectory() as tmp:
+            schrijf_moskee(tmp, "x", "X", "Y")
+            with open(os.path.join(tmp, "x", "mededelingen.json"), "w") as f:
+                f.write('{"mededelingen": [{"id": "a", "tekst": "", "van": "2026-12-01", "tot": "2026-12-02"}]}')
+            r = subprocess.run([BIN, "--controleer", "--moskeeen", tmp], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("mededelingen.json", r.stdout)
 
     def test_publieke_dienst_kent_geen_beheer(self):
         publiek = Dienst(BIN, "--moskeeen", self.map).start()

@@ -38,6 +38,7 @@ struct Moskee::Data {
   std::string naam_gevouwen;   // for ordering search results
   std::vector<RoosterDag> dagen;  // ordered by date, one per date
   bool iqamah = false;            // some day has a congregation time
+  std::vector<Mededeling> mededelingen;  // mededelingen.json, when there is one
 };
 
 // Reads the mosque folder `map` (named `slug`) whose real place lies inside
