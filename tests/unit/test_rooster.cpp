@@ -581,3 +581,49 @@ TEST(Rooster, StockRereadsOnlyWhenChanged) {
   EXPECT_TRUE(hersteld->problemen.empty());
   EXPECT_EQ(hersteld->vind("m")->details()["name"], "Hersteld");
 }
+
+// Announcements (mededelingen.json): what is read, what is refused, and the writer read back.
+TEST(Mededelingen, LeestEnWeigert) {
+  using namespace tervalo;
+  auto lees = [](const std::string& tekst, std::vector<std::string>& problemen) {
+    return lees_mededelingen(tekst, problemen);
+  };
+  auto een = [](const std::string& lid) {
+    return R"({"mededelingen": [{"id": "a1", "tekst": "Iftar vrijdag", "van": "2026-12-01", "tot": "2026-12-02")" + lid +
+           "}]}";
+  };
+  std::vector<std::string> problemen;
+  auto lijst = lees(een(""), problemen);
+  ASSERT_TRUE(problemen.empty()) << problemen[0];
+  ASSERT_EQ(lijst.size(), 1u);
+  EXPECT_EQ(lijst[0].tekst, "Iftar vrijdag");
+  EXPECT_EQ(datum_tekst(lijst[0].tot), "2026-12-02");
+  // 280 characters of two bytes each are within the limit; 281 are not.
+  std::string lang;
+  for (int i = 0; i < 280; ++i) lang += "\xC3\xA9";
+  EXPECT_EQ(mededeling_fout(lang), "");
+  EXPECT_NE(mededeling_fout(lang + "x"), "");
+
+  const std::vector<std::string> fout = {
+      "geen json",
+      R"({"mededelingen": {}})",
+      R"({"mededelingen": [{"id": "A!", "tekst": "x", "van": "2026-12-01", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": "", "van": "2026-12-01", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": "regel\neen", "van": "2026-12-01", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": "x", "van": "2026-12-32", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": "x", "van": "2026-12-02", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": "x", "van": "2026-12-01", "tot": "2026-12-01"},
+                           {"id": "a", "tekst": "y", "van": "2026-12-01", "tot": "2026-12-01"}]})",
+      R"({"mededelingen": [{"id": "a", "tekst": ")" + lang + R"(x", "van": "2026-12-01", "tot": "2026-12-01"}]})",
+  };
+  for (const auto& tekst : fout) {
+    std::vector<std::string> p;
+    lees(tekst, p);
+    EXPECT_EQ(p.size(), 1u) << tekst;
+  }
+
+  // The writer's text is read back as it was.
+  std::vector<std::string> p;
+  EXPECT_EQ(lees(mededelingen_tekst(lijst), p), lijst);
+  EXPECT_TRUE(p.empty());
+}
