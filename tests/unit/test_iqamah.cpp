@@ -259,7 +259,7 @@ TEST_F(Iqamah, FromAMosqueOnThisComputer) {
     nu_ = om(VRIJDAG, 20, 0, s);
     herinnering_pass(thread);
   }
-  EXPECT_EQ(notify_send.oproepen(1), (std::vector{iqamah_argumenten("Iqamah Isha om 20:15", "Moskee El-Fath")}));
+  EXPECT_EQ(notify_send.oproepen(1), (std::vector<std::vector<std::string>>{iqamah_argumenten("Iqamah Isha om 20:15", "Moskee El-Fath")}));
 }
 
 // Through the service: the day's member "iqamah" of the stand-in's answer for
@@ -294,7 +294,7 @@ TEST_F(Iqamah, ThroughTheService) {
     nu_ = dhuhr + seconds(s);
     herinnering_pass(thread);
   }
-  EXPECT_EQ(notify_send.oproepen(1), (std::vector{iqamah_argumenten(
+  EXPECT_EQ(notify_send.oproepen(1), (std::vector<std::vector<std::string>>{iqamah_argumenten(
                                           "Iqamah Dhuhr om " + dag.iqamah.at("dhuhr"), "Moskee Ar-Rahma")}));
 
   // Another mosque of the service: times without congregations.
