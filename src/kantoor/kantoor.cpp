@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t KLEIN_LICHAAM = 64u << 10;  // a form without a file
 constexpr std::int64_t KLAAR_DUUR = 30 * 60;      // a checked upload waits this long
 constexpr std::size_t MAX_KLAAR = 200;            // checked uploads kept at most
+constexpr std::size_t MAX_KLAAR_BYTES = 64u << 20;  // and their tables together
 
 std::mutex log_mutex;
 void log(const std::string& regel) {
@@ -698,9 +699,12 @@ struct Kantoor::Binnen {
       std::lock_guard<std::mutex> hold(klaar_mutex);
       const std::int64_t t = nu();
       std::erase_if(klaar, [&](const auto& e) { return e.second.tijd + KLAAR_DUUR < t; });
-      while (klaar.size() >= MAX_KLAAR) {
+      std::size_t bytes = c.csv.size();
+      for (const auto& [sleutel, k] : klaar) bytes += k.csv.size();
+      while (!klaar.empty() && (klaar.size() >= MAX_KLAAR || bytes > MAX_KLAAR_BYTES)) {
         auto oudste = std::min_element(klaar.begin(), klaar.end(),
                                        [](const auto& a, const auto& b) { return a.second.tijd < b.second.tijd; });
+        bytes -= oudste->second.csv.size();
         klaar.erase(oudste);
       }
       klaar[id] = Klaar{in.sessie->formtoken, slug, c.csv, c.bericht, t};
