@@ -10,6 +10,7 @@ std::string gebruik() {
   return "Gebruik: tervalo-dienst [--listen ADRES:POORT] [--moskeeen MAP] [--cert BESTAND --key BESTAND]\n"
          "                       [--draden N] [--zonder-toegangslog]\n"
          "       tervalo-dienst --moskeeen MAP --controleer\n"
+         "       tervalo-dienst --beheer --moskeeen MAP --gebruikers BESTAND ...  (zie --beheer --help)\n"
          "\n"
          "  --listen ADRES:POORT   waar de dienst luistert (standaard 127.0.0.1:8080; IPv6 als [::1]:8080)\n"
          "  --moskeeen MAP         map met een map per moskee (moskee.json en CSV-roosters); mag vaker\n"

@@ -9,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -355,6 +356,26 @@ class BeheerProces(unittest.TestCase):
             r = subprocess.run([BIN, "--controleer", "--moskeeen", tmp], capture_output=True, text=True)
             self.assertEqual(r.returncode, 1)
             self.assertIn("mededelingen.json", r.stdout)
+
+    def test_trage_lichamen_houden_geen_werker(self):
+        k = self.ingelogd()
+        host, poort = k.host.rsplit(":", 1)
+        traag = []
+        try:
+            # More bodies trickling in than the back office has workers (4).
+            for _ in range(8):
+                s = socket.create_connection((host, int(poort)), timeout=30)
+                s.sendall(("POST /beheer/moskee/al-amal/controleren HTTP/1.1\r\nHost: %s\r\nCookie: %s\r\n"
+                           "Origin: %s\r\nContent-Type: multipart/form-data; boundary=x\r\n"
+                           "Content-Length: 100000\r\n\r\n--x\r\n" % (k.host, k.koekje, k.basis)).encode())
+                traag.append(s)
+            # Pages, a check and a login (a password hash) are answered meanwhile.
+            self.assertEqual(k.get("/beheer/moskee/al-amal").status, 200)
+            self.assertEqual(k.post_bestand("/beheer/moskee/al-amal/controleren", "r.csv", tabel(10)).status, 200)
+            self.assertEqual(Klant(self.dienst.basis).inloggen("fatima", WACHTWOORD).status, 303)
+        finally:
+            for s in traag:
+                s.close()
 
     def test_publieke_dienst_kent_geen_beheer(self):
         publiek = Dienst(BIN, "--moskeeen", self.map).start()
