@@ -13,6 +13,8 @@
 //   POST /beheer/moskee/{slug}/terugzetten     formtoken, versie, basis
 //   POST /beheer/moskee/{slug}/gegevens        formtoken, basis, naam, stad, lat, lng, jumua1-3, iqamah_{gebed}
 //                                              (into moskee.json, other keys kept; checked by the reader first)
+//   POST /beheer/moskee/{slug}/mededeling      formtoken, basis, mededeling, van, tot
+//   POST /beheer/moskee/{slug}/mededeling-beeindigen  formtoken, basis, id
 //   GET  /beheer/stijl.css
 // behandel() may block (a password hash, git): call it off the event loop.
 #include <cstddef>
