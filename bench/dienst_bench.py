@@ -2,6 +2,8 @@
 """tervalo-dienst side by side with the Node.js peer (bench/peer_dienst.js: adhan + tz-lookup),
 loaded alternately with wrk on loopback: 64 keep-alive connections, 20 s per run, places spread
 over the world, the four computed sources, dates spread over the year (bench/dienst_wrk.lua).
+Beside them the yardstick: nginx serving one fixed /api/v1/salaat answer (the service's own)
+from a file, loaded the same way in the same run: the limit of HTTP on this machine.
 Reports requests per second, p50/p99 latency, peak RSS and the ratios; then a mosque search over
 500 mosques (p99 at the server, from its own latency histogram) and reloading those 500 while
 requests keep being answered; then the members' side at one replica beside the API: the mosque
@@ -103,6 +105,55 @@ class Peer:
                 self.proc.wait()
 
 
+class NginxVast:
+    """nginx serving the service's answer of one fixed /api/v1/salaat request from a file, for
+    any query, with the service's Cache-Control; as many workers as the service has threads."""
+
+    PAD = "/api/v1/salaat?source=zarvo&lat=51.5555&lng=5.0913&date=2026-12-17"
+
+    def __init__(self, tmp, dienst_basis):
+        from dienst_hulp import start_nginx
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        if not os.path.exists(nginx):
+            raise RuntimeError("needs nginx")
+        map_ = os.path.join(tmp, "nginx-vast")
+        os.makedirs(map_)
+        with urllib.request.urlopen(dienst_basis + self.PAD, timeout=10) as r:
+            body = r.read()
+            cache = r.headers["Cache-Control"]
+        bestand = os.path.join(map_, "salaat.json")
+        with open(bestand, "wb") as f:
+            f.write(body)
+        gebruiker = ""
+        if os.geteuid() == 0:
+            gebruiker = "user nobody nogroup;\n"
+            os.chmod(tmp, 0o755)
+            os.chmod(map_, 0o755)
+            os.chmod(bestand, 0o644)
+        self.poort = vrije_poort()
+        conf = os.path.join(map_, "nginx.conf")
+        with open(conf, "w", encoding="utf-8") as f:
+            f.write(gebruiker + "daemon off;\nworker_processes %d;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
+                    "events { worker_connections 4096; }\n"
+                    "http {\n  access_log off;\n  client_body_temp_path %s/body;\n  proxy_temp_path %s/proxy;\n"
+                    "  fastcgi_temp_path %s/fcgi;\n  uwsgi_temp_path %s/uwsgi;\n  scgi_temp_path %s/scgi;\n"
+                    "  keepalive_requests 1000000;\n  keepalive_timeout 60s;\n"
+                    "  server {\n    listen 127.0.0.1:%d;\n"
+                    "    location = /api/v1/salaat {\n      alias %s;\n"
+                    "      default_type \"application/json; charset=utf-8\";\n"
+                    "      add_header Cache-Control \"%s\";\n    }\n  }\n}\n"
+                    % ((os.cpu_count() or 1,) + (map_,) * 7 + (self.poort, bestand, cache)))
+        self.proc = start_nginx(map_, conf, self.poort)
+        self.basis = "http://127.0.0.1:%d" % self.poort
+        with urllib.request.urlopen(self.basis + self.PAD, timeout=10) as r:
+            if r.read() != body:
+                raise RuntimeError("nginx does not serve the fixed answer")
+
+    def stop(self):
+        from dienst_hulp import stop_nginx
+        stop_nginx(self.proc)
+
+
 def opwarmen(basis):
     """One request per place and source (the peer's caches, the service's pages)."""
     for pad in ("/api/v1/salaat?source=zarvo&lat=51.5555&lng=5.0913",
@@ -113,20 +164,24 @@ def opwarmen(basis):
 def snelheid(args, tmp):
     dienst = Dienst(args.dienst, stderr_pad=os.path.join(tmp, "dienst.log")).start()
     peer = Peer(args.peer_map)
-    uitslag = {"tervalo-dienst": [], "peer (Node.js)": []}
+    vast = NginxVast(tmp, dienst.basis)
+    uitslag = {"tervalo-dienst": [], "peer (Node.js)": [], "nginx": []}
     try:
         opwarmen(dienst.basis)
         opwarmen(peer.basis)
         wrk(dienst.basis, 2)
         wrk(peer.basis, 2)
+        wrk(vast.basis, 2)
         for ronde in range(args.rondes):
             uitslag["tervalo-dienst"].append(wrk(dienst.basis, args.seconden, args=[str(ronde)]))
             uitslag["peer (Node.js)"].append(wrk(peer.basis, args.seconden, args=[str(ronde)]))
+            uitslag["nginx"].append(wrk(vast.basis, args.seconden, args=[str(ronde)]))
         rss = {"tervalo-dienst": piek_rss_mib(dienst.proc.pid),
                "peer (Node.js)": piek_rss_mib(peer.proc.pid)}
     finally:
         dienst.stop()
         peer.stop()
+        vast.stop()
 
     def samen(rondes):
         return {"rps": sum(r["rps"] for r in rondes) / len(rondes),
@@ -146,6 +201,14 @@ def snelheid(args, tmp):
     print("| ratio | %.1fx (target >= 3x) | %.2f | %.2f (target <= 0.33, p99 <= 5 ms) | %.2f (target <= 0.33) | |"
           % (d["rps"] / p["rps"], d["p50"] / p["p50"], d["p99"] / p["p99"],
              rss["tervalo-dienst"] / rss["peer (Node.js)"]))
+    n = samen(uitslag["nginx"])
+    print("\nThe yardstick: nginx serving one fixed /api/v1/salaat answer from a file (%d workers), loaded the same way"
+          % (os.cpu_count() or 1))
+    print("| | requests/s | p50 | p99 | failed |")
+    print("|---|---:|---:|---:|---:|")
+    print("| nginx, a fixed file | %.0f | %.2f ms | %.2f ms | %d of %d |"
+          % (n["rps"], n["p50"], n["p99"], n["fouten"], n["verzoeken"]))
+    print("| tervalo-dienst / nginx | %.2f | %.2f | %.2f | |" % (d["rps"] / n["rps"], d["p50"] / n["p50"], d["p99"] / n["p99"]))
     return d
 
 
@@ -265,8 +328,8 @@ def main():
     ap.add_argument("--rondes", type=int, default=1)
     ap.add_argument("--alleen-paginas", action="store_true", help="only the members' side")
     args = ap.parse_args()
-    for prog in ("wrk",) if args.alleen_paginas else ("wrk", "node", "npm"):
-        if not shutil.which(prog):
+    for prog in ("wrk",) if args.alleen_paginas else ("wrk", "node", "npm", "nginx"):
+        if not shutil.which(prog) and not os.path.exists("/usr/sbin/" + prog):
             sys.exit("needs %s" % prog)
     with tempfile.TemporaryDirectory(prefix="tervalo-dienst-bench-") as tmp:
         if not args.alleen_paginas:

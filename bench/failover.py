@@ -22,54 +22,8 @@ HIER = os.path.dirname(os.path.abspath(__file__))
 BRON = os.path.dirname(HIER)
 sys.path.insert(0, os.path.join(BRON, "tests", "dienst"))
 sys.path.insert(0, HIER)
-from dienst_hulp import Dienst, maak_certificaten  # noqa: E402
+from dienst_hulp import Dienst, maak_certificaten, nginx_config  # noqa: E402
 from dienst_bench import vrije_poort, wacht_op_poort, wrk  # noqa: E402
-
-SAMPLE = os.path.join(BRON, "data", "nginx-tervalo-dienst.conf")
-
-
-def nginx_config(tmp, poort, replicas, cert, key, cache=True):
-    """The sample, with its production values replaced by the test's, inside a minimal main
-    configuration that runs nginx unprivileged in the foreground."""
-    with open(SAMPLE, encoding="utf-8") as f:
-        tekst = f.read()
-    vervang = [
-        ("listen 443 ssl;", "listen 127.0.0.1:%d ssl;" % poort),
-        ("/etc/tervalo/fullchain.pem", cert),
-        ("/etc/tervalo/privkey.pem", key),
-        ("/var/cache/nginx/tervalo", os.path.join(tmp, "cache")),
-        ("/var/log/nginx/tervalo-access.log", os.path.join(tmp, "access.log")),
-        ("server 127.0.0.1:8081", "server 127.0.0.1:%d" % replicas[0]),
-        ("server 127.0.0.1:8082", "server 127.0.0.1:%d" % replicas[1]),
-    ]
-    if not cache:
-        vervang.append(("proxy_cache tervalo;", "proxy_cache off;"))
-    for oud, nieuw in vervang:
-        if oud not in tekst:
-            raise RuntimeError("the nginx sample no longer holds %r" % oud)
-        tekst = tekst.replace(oud, nieuw)
-    with open(os.path.join(tmp, "tervalo.conf"), "w", encoding="utf-8") as f:
-        f.write(tekst)
-    hoofd = os.path.join(tmp, "nginx.conf")
-    gebruiker = ""
-    if os.geteuid() == 0:
-        # nginx started by root runs its worker as an unprivileged user: give that user the
-        # cache and temporary folders.
-        gebruiker = "user nobody nogroup;\n"
-        os.chmod(tmp, 0o755)
-        for d in ("cache", "body", "proxy", "fcgi", "uwsgi", "scgi"):
-            os.makedirs(os.path.join(tmp, d), exist_ok=True)
-            os.chmod(os.path.join(tmp, d), 0o777)
-    with open(hoofd, "w", encoding="utf-8") as f:
-        f.write(gebruiker)
-        f.write("daemon off;\nworker_processes auto;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
-                "events { worker_connections 1024; }\n"
-                "http {\n  client_body_temp_path %s/body;\n  proxy_temp_path %s/proxy;\n"
-                "  fastcgi_temp_path %s/fcgi;\n  uwsgi_temp_path %s/uwsgi;\n  scgi_temp_path %s/scgi;\n"
-                "  access_log off;\n  include %s/tervalo.conf;\n}\n"
-                % ((tmp,) * 7 + (tmp,)))
-    return hoofd
-
 
 def main():
     ap = argparse.ArgumentParser()

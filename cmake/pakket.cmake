@@ -4,8 +4,9 @@
 #  - Two install components, one per package, which debian/rules installs one by
 #    one (cmake --install --component): `tervalo` (the widget, its menu entry, icon,
 #    AppStream metadata and manual page) and `tervalo-dienst` (the service, its
-#    conffile, the mosque folder, its manual page, the nginx sample). The unit
-#    file is debian/tervalo-dienst.service, installed by dh_installsystemd.
+#    conffile, the mosque folder and the accounts' folder, the replica's follower,
+#    its manual page, the nginx sample). The unit files are debian/tervalo-dienst.service
+#    and debian/tervalo-dienst.*.{service,timer}, installed by dh_installsystemd.
 # The per-user install rules of make install (CMakeLists.txt) stay as they are;
 # the package build does not use them.
 if(NOT TERVALO_PAKKET)
@@ -45,6 +46,11 @@ if(TARGET tervalo-dienst)
   install(FILES data/tervalo-dienst.default DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default
     RENAME tervalo-dienst COMPONENT tervalo-dienst)
   install(DIRECTORY DESTINATION ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib/tervalo/moskeeen COMPONENT tervalo-dienst)
+  # The back office's accounts file lives here (postinst gives both folders to the user tervalo).
+  install(DIRECTORY DESTINATION ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib/tervalo/beheer COMPONENT tervalo-dienst)
+  # A replica's follower, run by tervalo-dienst-volg.service.
+  install(PROGRAMS data/tervalo-dienst-volg DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/tervalo-dienst
+    RENAME volg COMPONENT tervalo-dienst)
   configure_file(data/man/tervalo-dienst.8.in ${_pakket_bouw}/tervalo-dienst.8 @ONLY)
   install(FILES ${_pakket_bouw}/tervalo-dienst.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT tervalo-dienst)
   install(FILES data/nginx-tervalo-dienst.conf

@@ -16,11 +16,11 @@ PACKAGES=(
   faketime
   libcsv-dev libgeonames-dev libboost1.81-dev libboost-url1.81-dev
   libhowardhinnant-date-dev libssl-dev python3-prometheus-client
-  libicu-dev libsodium-dev
+  libicu-dev libsodium-dev libgit2-dev git
   libqrencode-dev zbar-tools python3-fonttools python3-brotli
   libzip-dev libexpat1-dev python3-openpyxl
   clang libclang-rt-14-dev
-  chromium chromium-driver python3-selenium python3-icalendar
+  chromium chromium-driver python3-selenium python3-icalendar nginx
   ccache
   debhelper dpkg-dev fakeroot lintian appstream systemd man-db
 )

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "dienst/tekst.h"
+
 namespace tervalo::dienst {
 
 std::string ics_tekst(std::string_view tekst) {
@@ -20,6 +22,8 @@ std::string ics_tekst(std::string_view tekst) {
       uit += "\\n";
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
       uit += ' ';  // no control characters in a content line
+    } else if (const std::size_t n = stuurteken_lengte(tekst, i)) {
+      i += n - 1;  // nor C1 or bidirectional controls
     } else {
       uit += c;
     }
@@ -59,17 +63,17 @@ std::string ics_utc(std::int64_t t) {
   return buf;
 }
 
-std::string ics_agenda(const IcsAgenda& a) {
+IcsOpgemaakt ics_opmaak(const IcsAgenda& a) {
+  IcsOpgemaakt o;
   std::string uit;
-  uit.reserve(256 + a.gebeurtenissen.size() * (a.herinnering >= 0 ? 330 : 230));
+  uit.reserve(256 + a.gebeurtenissen.size() * 230);
+  o.eindes.reserve(a.gebeurtenissen.size());
+  o.alarm_omschrijvingen.reserve(a.gebeurtenissen.size());
   uit += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tervalo//tervalo-dienst//NL\r\n"
          "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
   uit += ics_regel("X-WR-CALNAME:" + ics_tekst(a.naam));
   uit += "REFRESH-INTERVAL;VALUE=DURATION:PT12H\r\nX-PUBLISHED-TTL:PT12H\r\n";
   const std::string stempel = "DTSTAMP:" + ics_utc(a.stempel) + "\r\n";
-  const std::string alarm =
-      a.herinnering >= 0 ? "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT" + std::to_string(a.herinnering) + "M\r\n"
-                         : std::string();
   for (const auto& g : a.gebeurtenissen) {
     uit += "BEGIN:VEVENT\r\n";
     uit += ics_regel("UID:" + ics_tekst(g.uid));
@@ -79,15 +83,35 @@ std::string ics_agenda(const IcsAgenda& a) {
     uit += ics_regel("SUMMARY:" + ics_tekst(g.titel));
     if (!g.beschrijving.empty()) uit += ics_regel("DESCRIPTION:" + ics_tekst(g.beschrijving));
     uit += "TRANSP:TRANSPARENT\r\n";
-    if (!alarm.empty()) {
-      uit += alarm;
-      uit += ics_regel("DESCRIPTION:" + ics_tekst(g.titel));
-      uit += "END:VALARM\r\n";
-    }
+    o.eindes.push_back(uit.size());
+    o.alarm_omschrijvingen.push_back(ics_regel("DESCRIPTION:" + ics_tekst(g.titel)));
     uit += "END:VEVENT\r\n";
   }
   uit += "END:VCALENDAR\r\n";
+  o.tekst = std::make_shared<const std::string>(std::move(uit));
+  return o;
+}
+
+std::string ics_met_herinnering(const IcsOpgemaakt& o, int minuten) {
+  const std::string alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT" + std::to_string(minuten) + "M\r\n";
+  const std::string_view tekst = *o.tekst;
+  std::string uit;
+  uit.reserve(tekst.size() + o.eindes.size() * (alarm.size() + 40));
+  std::size_t van = 0;
+  for (std::size_t i = 0; i < o.eindes.size(); ++i) {
+    uit.append(tekst.substr(van, o.eindes[i] - van));
+    uit += alarm;
+    uit += o.alarm_omschrijvingen[i];
+    uit += "END:VALARM\r\n";
+    van = o.eindes[i];
+  }
+  uit.append(tekst.substr(van));
   return uit;
+}
+
+std::string ics_agenda(const IcsAgenda& a) {
+  const IcsOpgemaakt o = ics_opmaak(a);
+  return a.herinnering >= 0 ? ics_met_herinnering(o, a.herinnering) : *o.tekst;
 }
 
 }  // namespace tervalo::dienst

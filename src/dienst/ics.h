@@ -2,8 +2,10 @@
 // iCalendar text (RFC 5545) for a calendar to subscribe to: events of the
 // prayers in UTC, lines of at most 75 octets (longer ones folded, never
 // inside a UTF-8 character), CRLF, and ',', ';', '\' and line breaks in
-// texts escaped.
+// texts escaped, other control and bidirectional-control characters left out.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,8 @@ struct IcsAgenda {
   std::vector<IcsGebeurtenis> gebeurtenissen;
 };
 
-// A text value with ',', ';', '\' and line breaks escaped.
+// A text value with ',', ';', '\' and line breaks escaped; other C0 controls
+// as a space; C1 controls and the bidirectional controls left out.
 std::string ics_tekst(std::string_view tekst);
 
 // One content line, folded at 75 octets, with its CRLF.
@@ -36,5 +39,18 @@ std::string ics_utc(std::int64_t t);
 
 // The whole calendar.
 std::string ics_agenda(const IcsAgenda& agenda);
+
+// A calendar made without alarms, ready to be given with any reminder: its
+// text, and per event where its END:VEVENT begins and its alarm's text line.
+struct IcsOpgemaakt {
+  std::shared_ptr<const std::string> tekst;
+  std::vector<std::size_t> eindes;
+  std::vector<std::string> alarm_omschrijvingen;
+};
+IcsOpgemaakt ics_opmaak(const IcsAgenda& agenda);  // agenda.herinnering is not used
+
+// That calendar with an alarm `minuten` before each event (as ics_agenda
+// makes it with that reminder).
+std::string ics_met_herinnering(const IcsOpgemaakt& opgemaakt, int minuten);
 
 }  // namespace tervalo::dienst

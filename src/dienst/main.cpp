@@ -21,6 +21,7 @@
 
 #include "beheer/gebruikers_opdracht.h"
 #include "dienst/eindpunten.h"
+#include "dienst/feed.h"
 #include "dienst/meting.h"
 #include "dienst/moskee_bron.h"
 #include "dienst/opdrachtregel.h"
@@ -66,9 +67,11 @@ int dien(const Opdracht& o) {
   inst.adres = {adres, o.poort};
   inst.cert = o.cert;
   inst.key = o.key;
+  FeedCache feeds;
   Omgeving omgeving;
   omgeving.moskeeen = &bron;
   omgeving.meting = &meting;
+  omgeving.feeds = &feeds;
   Server server(ioc, inst, omgeving, &meting);
   server.start();
   if (!o.mappen.empty()) bron.start();
@@ -108,9 +111,23 @@ int dien(const Opdracht& o) {
 
   const unsigned draden =
       o.draden ? o.draden : std::max(1u, std::thread::hardware_concurrency());
+  // The top of every worker thread: an exception that leaves a handler is
+  // counted and logged, and the thread runs on.
+  auto werk = [&] {
+    for (;;) {
+      try {
+        ioc.run();
+        return;
+      } catch (const std::exception& e) {
+        meting.uitzondering("een werkdraad", e.what());
+      } catch (...) {
+        meting.uitzondering("een werkdraad", "onbekende uitzondering");
+      }
+    }
+  };
   std::vector<std::thread> werkers;
-  for (unsigned i = 1; i < draden; ++i) werkers.emplace_back([&] { ioc.run(); });
-  ioc.run();
+  for (unsigned i = 1; i < draden; ++i) werkers.emplace_back(werk);
+  werk();
   for (auto& t : werkers) t.join();
   bron.stop();
   return 0;

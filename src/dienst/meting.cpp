@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "dienst/feed.h"
 #include "dienst/moskee_bron.h"
+#include "dienst/tekst.h"
 
 namespace tervalo::dienst {
 
@@ -76,12 +79,20 @@ void Toegangslog::lus() {
   }
 }
 
+void Meting::uitzondering(std::string_view waar, std::string_view wat) noexcept {
+  uitzonderingen_.fetch_add(1, std::memory_order_relaxed);
+  try {
+    log_regel("uitzondering opgevangen in " + std::string(waar) + ": " + log_tekst(wat.substr(0, 300)));
+  } catch (...) {
+  }
+}
+
 void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e, unsigned status,
-                     std::chrono::steady_clock::duration duur) {
+                     std::chrono::steady_clock::duration duur) noexcept {
   std::size_t s = STATUSSEN.size() - 1;
   for (std::size_t i = 0; i + 1 < STATUSSEN.size(); ++i)
     if (STATUSSEN[i] == status) s = i;
-  tellers_[static_cast<std::size_t>(e)][s].fetch_add(1, std::memory_order_relaxed);
+  tellers_[std::min(static_cast<std::size_t>(e), AANTAL_EINDPUNTEN - 1)][s].fetch_add(1, std::memory_order_relaxed);
   const double sec = std::chrono::duration<double>(duur).count();
   std::size_t b = GRENZEN.size();
   for (std::size_t i = 0; i < GRENZEN.size(); ++i)
@@ -94,20 +105,24 @@ void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e,
                         std::chrono::duration_cast<std::chrono::nanoseconds>(duur).count()),
                     std::memory_order_relaxed);
   if (toegangslog_) {
-    char tijd[32];
-    std::snprintf(tijd, sizeof tijd, "%.3fms", sec * 1000);
-    std::string m = log_pad(methode.substr(0, 16));
-    toegangslog_->regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
+    try {
+      char tijd[32];
+      std::snprintf(tijd, sizeof tijd, "%.3fms", sec * 1000);
+      std::string m = log_pad(methode.substr(0, 16));
+      toegangslog_->regel(m + " " + log_pad(pad) + " " + std::to_string(status) + " " + tijd);
+    } catch (...) {
+      // No memory for a log line: the request is counted all the same.
+    }
   }
 }
 
-std::string Meting::prometheus_tekst(const MoskeeBron* moskeeen) const {
+std::string Meting::prometheus_tekst(const MoskeeBron* moskeeen, const FeedCache* feeds) const {
   std::string t;
   t += "# HELP tervalo_requests_total Requests answered, by endpoint and status.\n";
   t += "# TYPE tervalo_requests_total counter\n";
-  for (int e = 0; e < AANTAL_EINDPUNTEN; ++e)
+  for (std::size_t e = 0; e < AANTAL_EINDPUNTEN; ++e)
     for (std::size_t s = 0; s < STATUSSEN.size(); ++s) {
-      const auto n = tellers_[static_cast<std::size_t>(e)][s].load(std::memory_order_relaxed);
+      const auto n = tellers_[e][s].load(std::memory_order_relaxed);
       if (n == 0) continue;
       t += "tervalo_requests_total{endpoint=\"";
       t += naam(static_cast<Eindpunt>(e));
@@ -131,6 +146,20 @@ std::string Meting::prometheus_tekst(const MoskeeBron* moskeeen) const {
                 static_cast<double>(som_ns_.load(std::memory_order_relaxed)) / 1e9);
   t += "tervalo_request_duration_seconds_sum " + std::string(som) + "\n";
   t += "tervalo_request_duration_seconds_count " + std::to_string(cum) + "\n";
+  t += "# HELP tervalo_exceptions_total Exceptions caught at the edge of an event handler or a worker thread.\n";
+  t += "# TYPE tervalo_exceptions_total counter\n";
+  t += "tervalo_exceptions_total " + std::to_string(uitzonderingen()) + "\n";
+  if (feeds) {
+    t += "# HELP tervalo_feed_cache_hits_total Mosque feeds given from the cache.\n";
+    t += "# TYPE tervalo_feed_cache_hits_total counter\n";
+    t += "tervalo_feed_cache_hits_total " + std::to_string(feeds->treffers()) + "\n";
+    t += "# HELP tervalo_feed_cache_builds_total Mosque feeds made (a miss of the cache).\n";
+    t += "# TYPE tervalo_feed_cache_builds_total counter\n";
+    t += "tervalo_feed_cache_builds_total " + std::to_string(feeds->gemaakt()) + "\n";
+    t += "# HELP tervalo_feed_cache_entries Mosques whose feed is in the cache.\n";
+    t += "# TYPE tervalo_feed_cache_entries gauge\n";
+    t += "tervalo_feed_cache_entries " + std::to_string(feeds->grootte()) + "\n";
+  }
   if (moskeeen) {
     t += "# HELP tervalo_mosques_loaded Mosques in the set being served.\n";
     t += "# TYPE tervalo_mosques_loaded gauge\n";

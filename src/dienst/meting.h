@@ -19,6 +19,7 @@
 namespace tervalo::dienst {
 
 class MoskeeBron;
+class FeedCache;
 
 // The access log: lines gathered in memory and written to standard error by
 // a thread of its own every 100 ms (one write for many requests, never on a
@@ -51,23 +52,30 @@ class Meting {
 
   // One answered request. `pad` is the target; everything from '?' on is
   // dropped here, whatever the caller passes.
+  // Never throws (a failure to log is let go).
   void verzoek(std::string_view methode, std::string_view pad, Eindpunt e, unsigned status,
-               std::chrono::steady_clock::duration duur);
+               std::chrono::steady_clock::duration duur) noexcept;
 
-  std::string prometheus_tekst(const MoskeeBron* moskeeen) const;
+  // An exception caught at the edge of an event handler or a worker thread,
+  // `waar` saying which: counted and logged, and the service goes on.
+  void uitzondering(std::string_view waar, std::string_view wat) noexcept;
+  std::uint64_t uitzonderingen() const { return uitzonderingen_.load(std::memory_order_relaxed); }
+
+  std::string prometheus_tekst(const MoskeeBron* moskeeen, const FeedCache* feeds = nullptr) const;
 
   // Upper bounds of the latency buckets, in seconds.
   static constexpr std::array<double, 11> GRENZEN = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                      0.01,   0.025,   0.05,   0.1,   1.0};
 
  private:
-  // Statuses the service gives; any other counts as the last.
-  static constexpr std::array<unsigned, 9> STATUSSEN = {200, 400, 404, 405, 413,
-                                                        431, 500, 503, 0};
+  // Every status the service gives, each its own label; any other would count as the last.
+  static constexpr std::array<unsigned, 10> STATUSSEN = {200, 304, 400, 404, 405, 413,
+                                                         431, 500, 503, 0};
   std::optional<Toegangslog> toegangslog_;
   std::array<std::array<std::atomic<std::uint64_t>, STATUSSEN.size()>, AANTAL_EINDPUNTEN> tellers_{};
   std::array<std::atomic<std::uint64_t>, GRENZEN.size() + 1> emmers_{};  // last: +Inf
   std::atomic<std::uint64_t> som_ns_{0};
+  std::atomic<std::uint64_t> uitzonderingen_{0};
 };
 
 // One line on standard error, written in one call (lines of several

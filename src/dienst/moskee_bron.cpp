@@ -1,6 +1,9 @@
 #include "dienst/moskee_bron.h"
 
+#include <algorithm>
 #include <exception>
+
+#include "dienst/tekst.h"
 
 namespace tervalo::dienst {
 
@@ -10,31 +13,54 @@ MoskeeBron::MoskeeBron(std::vector<std::filesystem::path> mappen,
 
 MoskeeBron::~MoskeeBron() { stop(); }
 
+namespace {
+
+// The mosque folder a problem's file lies in: its name under one of the folders.
+std::string map_van(const std::filesystem::path& pad, const std::vector<std::filesystem::path>& mappen) {
+  for (const auto& map : mappen) {
+    const auto rel = pad.lexically_relative(map);
+    if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != ".") return log_tekst(rel.begin()->string());
+  }
+  return log_tekst(pad.filename().string());
+}
+
+}  // namespace
+
+std::vector<std::string> MoskeeBron::mappen_met_probleem() const {
+  std::lock_guard<std::mutex> hold(probleem_mutex_);
+  return probleem_mappen_;
+}
+
 Herlading MoskeeBron::herlaad() {
   const auto begin = std::chrono::steady_clock::now();
   Herlading h;
+  bool gepubliceerd = false;
   try {
     const MoskeeSetPtr nieuw = voorraad_.herlaad();
     h.moskeeen = nieuw->moskeeen.size();
     h.problemen = nieuw->problemen.size();
-    if (melding_)
-      for (const auto& p : nieuw->problemen) melding_(p.tekst());
+    std::vector<std::string> mappen;
+    for (const auto& p : nieuw->problemen) {
+      if (melding_) melding_(log_tekst(p.tekst()));
+      std::string map = map_van(p.pad, voorraad_.mappen());
+      if (std::find(mappen.begin(), mappen.end(), map) == mappen.end()) mappen.push_back(std::move(map));
+    }
+    std::lock_guard<std::mutex> hold(probleem_mutex_);
+    probleem_mappen_ = std::move(mappen);
+    gepubliceerd = true;
   } catch (const std::exception& e) {
     // The reader never throws for what is in the files; this is memory or
     // the like. The previous set stays.
     h.problemen = 1;
-    if (melding_) melding_(std::string("moskeeën niet gelezen: ") + e.what());
+    if (melding_) melding_(std::string("moskeeën niet gelezen: ") + log_tekst(e.what()));
   }
   h.duur = std::chrono::steady_clock::now() - begin;
   h.tijdstip = std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
   ++herladingen_;
-  if (h.problemen == 0) {
-    laatste_goede_ = h.tijdstip;
-  } else {
-    ++mislukt_;
-  }
+  if (gepubliceerd) laatste_goede_ = h.tijdstip;
+  if (h.problemen != 0) ++mislukt_;
   if (melding_)
     melding_("moskeeën gelezen: " + std::to_string(h.moskeeen) + " moskeeën, " +
              std::to_string(h.problemen) + " problemen, " +
@@ -80,7 +106,7 @@ void MoskeeBron::lus(std::chrono::milliseconds interval) {
     try {
       if (gevraagd || voorraad_.veranderd()) herlaad();
     } catch (const std::exception& e) {
-      if (melding_) melding_(std::string("moskeemap niet te lezen: ") + e.what());
+      if (melding_) melding_(std::string("moskeemap niet te lezen: ") + log_tekst(e.what()));
     }
     hold.lock();
   }

@@ -35,7 +35,8 @@ struct Herlading {
 class MoskeeBron {
  public:
   // `melding` receives each log line (problems "pad:regel: reden", and one
-  // line per reading); it is called from the reading thread.
+  // line per reading; control and bidirectional-control characters of names
+  // as '?'); it is called from the reading thread.
   MoskeeBron(std::vector<std::filesystem::path> mappen,
              std::function<void(const std::string&)> melding = {});
   ~MoskeeBron();
@@ -57,7 +58,11 @@ class MoskeeBron {
   // Counters for /healthz and /metrics.
   std::uint64_t herladingen() const { return herladingen_.load(); }
   std::uint64_t mislukte_herladingen() const { return mislukt_.load(); }
-  std::int64_t laatste_goede() const { return laatste_goede_.load(); }  // epoch s; 0: never
+  // The last reading that published a set (a mosque with a problem keeps its
+  // previous version or is left out; the others are served): epoch s; 0: never.
+  std::int64_t laatste_goede() const { return laatste_goede_.load(); }
+  // The mosque folders (their names) that had a problem in that reading.
+  std::vector<std::string> mappen_met_probleem() const;
 
  private:
   void lus(std::chrono::milliseconds interval);
@@ -74,6 +79,8 @@ class MoskeeBron {
   std::atomic<std::uint64_t> herladingen_{0};
   std::atomic<std::uint64_t> mislukt_{0};
   std::atomic<std::int64_t> laatste_goede_{0};
+  mutable std::mutex probleem_mutex_;
+  std::vector<std::string> probleem_mappen_;
 };
 
 }  // namespace tervalo::dienst

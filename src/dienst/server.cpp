@@ -95,7 +95,21 @@ class Server::Luisteraar : public std::enable_shared_from_this<Server::Luisteraa
     acceptor_.async_accept(net::make_strand(ioc_),
                            [self = shared_from_this()](boost::system::error_code ec,
                                                        tcp::socket s) {
-                             self->geaccepteerd(ec, std::move(s));
+                             // The edge of the accept handler: an exception is
+                             // counted and logged, and accepting goes on.
+                             try {
+                               self->geaccepteerd(ec, std::move(s));
+                               return;
+                             } catch (const std::exception& e) {
+                               if (self->gedeeld_->meting) self->gedeeld_->meting->uitzondering("het aannemen", e.what());
+                             } catch (...) {
+                               if (self->gedeeld_->meting)
+                                 self->gedeeld_->meting->uitzondering("het aannemen", "onbekende uitzondering");
+                             }
+                             self->pauze_.expires_after(std::chrono::milliseconds(20));
+                             self->pauze_.async_wait([self](boost::system::error_code e) {
+                               if (!e) self->accepteer();
+                             });
                            });
   }
 

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "dienst/antwoord.h"
+#include "dienst/html.h"
+#include "dienst/kalender.h"
+
 namespace tervalo::dienst {
 namespace {
 
@@ -116,7 +120,12 @@ constexpr std::string_view SCHERM_JS = R"js("use strict";
       if (begin <= nu && iq > nu) bezig_met = r;
     }
     var tekst = document.getElementById("aftellen");
-    if (bezig_met) {
+    var gisteren = getal(main, "data-gisteren"), gisteren_iq = getal(main, "data-gisteren-iqamah");
+    if (gisteren > nu) {
+      tekst.textContent = main.getAttribute("data-gisteren-naam") + " over " + duur(Math.round(gisteren - nu));
+    } else if (gisteren_iq > nu) {
+      tekst.textContent = "Iqamah " + main.getAttribute("data-gisteren-naam") + " over " + duur(Math.round(gisteren_iq - nu));
+    } else if (bezig_met) {
       bezig_met.classList.add("bezig");
       tekst.textContent = "Iqamah " + bezig_met.getAttribute("data-naam") + " over " +
         duur(Math.round(getal(bezig_met, "data-iqamah") - nu));
@@ -178,6 +187,19 @@ const StatischBestand* statisch_bestand(std::string_view naam) {
   for (const auto& b : BESTANDEN)
     if (b.naam == naam) return &b;
   return nullptr;
+}
+
+Antwoord statisch(std::string_view naam) {
+  const StatischBestand* b = statisch_bestand(naam);
+  if (!b) return fout_pagina(404, "Onbekend bestand", "Dit bestand bestaat niet.", Eindpunt::statisch);
+  Antwoord a;
+  a.eindpunt = Eindpunt::statisch;
+  a.body = std::string(b->inhoud);
+  a.content_type = std::string(b->content_type);
+  a.cache = max_age(UUR);
+  a.koppen = {{"X-Content-Type-Options", "nosniff"}};
+  a.etag = true;
+  return a;
 }
 
 }  // namespace tervalo::dienst

@@ -3,6 +3,8 @@
 // the pages need nothing from elsewhere, not even from the data folder.
 #include <string_view>
 
+#include "dienst/eindpunten.h"
+
 namespace tervalo::dienst {
 
 struct StatischBestand {
@@ -13,5 +15,8 @@ struct StatischBestand {
 
 // The file of that name; null for any other.
 const StatischBestand* statisch_bestand(std::string_view naam);
+
+// /static/{naam}: the file, cacheable an hour, with its ETag; else a 404 page.
+Antwoord statisch(std::string_view naam);
 
 }  // namespace tervalo::dienst

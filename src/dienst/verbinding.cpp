@@ -55,8 +55,10 @@ class Verbinding final : public Stopbaar,
         self->stroom_.async_handshake(
             net::ssl::stream_base::server,
             [self](beast::error_code ec) {
-              if (ec) return self->sluit();
-              self->wacht();
+              self->bewaak("de TLS-handdruk", [&] {
+                if (ec) return self->sluit();
+                self->wacht();
+              });
             });
       } else {
         self->wacht();
@@ -83,9 +85,11 @@ class Verbinding final : public Stopbaar,
     stroom_.async_read_some(buffer_.prepare(4096),
                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->stil_ = false;
-                              if (ec) return self->sluit();
-                              self->buffer_.commit(n);
-                              self->lees_kop();
+                              self->bewaak("het lezen van een verzoek", [&] {
+                                if (ec) return self->sluit();
+                                self->buffer_.commit(n);
+                                self->lees_kop();
+                              });
                             });
   }
 
@@ -107,14 +111,17 @@ class Verbinding final : public Stopbaar,
     http::async_read_some(
         stroom_, buffer_, *parser_,
         [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-          self->kop_gelezen_ += n;
-          if (ec) return self->gelezen(ec);
-          if (!self->parser_->is_header_done()) return self->lees_meer();
-          if (self->kop_gelezen_ > self->g_->grenzen.kop_bytes)
-            return self->gelezen(http::error::header_limit);
-          if (self->parser_->is_done()) return self->gelezen({});
-          http::async_read(self->stroom_, self->buffer_, *self->parser_,
-                           [self](beast::error_code e, std::size_t) { self->gelezen(e); });
+          self->bewaak("het lezen van een verzoek", [&] {
+            self->kop_gelezen_ += n;
+            if (ec) return self->gelezen(ec);
+            if (!self->parser_->is_header_done()) return self->lees_meer();
+            if (self->kop_gelezen_ > self->g_->grenzen.kop_bytes)
+              return self->gelezen(http::error::header_limit);
+            if (self->parser_->is_done()) return self->gelezen({});
+            http::async_read(self->stroom_, self->buffer_, *self->parser_, [self](beast::error_code e, std::size_t) {
+              self->bewaak("het lezen van een verzoek", [&] { self->gelezen(e); });
+            });
+          });
         });
   }
 
@@ -128,43 +135,86 @@ class Verbinding final : public Stopbaar,
         ec != http::error::end_of_stream && ec != http::error::partial_message)
       return weiger(400, "ongeldig verzoek");
     if (ec) return sluit();
-    const auto begin = Klok::now();
     const auto& verzoek = parser_->get();
+    // HTTP/1.1 requires the Host header.
+    if (verzoek.version() >= 11 && verzoek.find(http::field::host) == verzoek.end())
+      return weiger(400, "verzoek zonder Host");
+    const auto begin = Klok::now();
     const std::string_view methode = verzoek.method_string();
     const std::string_view doel = verzoek.target();
     Antwoord a = behandel(methode, doel, g_->omgeving, verzoek[http::field::if_none_match]);
     if (g_->meting) g_->meting->verzoek(methode, doel, a.eindpunt, a.status, Klok::now() - begin);
-    schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen);
+    schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen,
+            verzoek.method() == http::verb::head);
   }
 
   // A request that cannot be read: its 4xx, then close. It never became
   // complete, so its time counts from its first byte.
   void weiger(unsigned status, std::string_view reden) {
     Antwoord a = fout_antwoord(status, reden);
+    a.koppen.emplace_back("X-Content-Type-Options", "nosniff");
     if (g_->meting)
       g_->meting->verzoek("-", "-", Eindpunt::overig, status, Klok::now() - eerste_byte_);
     buffer_.consume(buffer_.size());
-    schrijf(std::move(a), 11, false);
+    schrijf(std::move(a), 11, false, false);
   }
 
-  void schrijf(Antwoord a, unsigned versie, bool houden) {
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(a.status), versie);
-    res->set(http::field::content_type, a.content_type);
-    if (!a.cache.empty()) res->set(http::field::cache_control, a.cache);
-    if (a.alleen_get) res->set(http::field::allow, "GET");
-    for (auto& [naam, waarde] : a.koppen) res->set(naam, std::move(waarde));
-    res->body() = std::move(a.body);
-    res->keep_alive(houden);
-    res->prepare_payload();
+  // The answer as it goes out: a body that is the answer's own or shared
+  // with a cache, sent as it is (never copied). A HEAD gets the GET's
+  // headers, its Content-Length included, and no body; a 304 neither body
+  // nor Content-Length.
+  struct Uit {
+    Antwoord antwoord;
+    http::response<http::span_body<const char>> res;
+  };
+
+  void schrijf(Antwoord a, unsigned versie, bool houden, bool head) {
+    auto uit = std::make_shared<Uit>();
+    uit->antwoord = std::move(a);
+    const Antwoord& aw = uit->antwoord;
+    auto& res = uit->res;
+    res.result(static_cast<http::status>(aw.status));
+    res.version(versie);
+    res.set(http::field::content_type, aw.content_type);
+    if (!aw.cache.empty()) res.set(http::field::cache_control, aw.cache);
+    if (aw.alleen_get) res.set(http::field::allow, "GET, HEAD");
+    for (const auto& [naam, waarde] : aw.koppen) res.set(naam, waarde);
+    const std::string_view inhoud = aw.inhoud();
+    if (aw.status == 304) {
+      // no body, no length
+    } else if (head) {
+      res.content_length(inhoud.size());
+    } else {
+      res.body() = http::span_body<const char>::value_type(inhoud.data(), inhoud.size());
+      res.content_length(inhoud.size());
+    }
+    res.keep_alive(houden);
     laag().expires_after(g_->grenzen.schrijven);
-    http::async_write(stroom_, *res,
-                      [self = this->shared_from_this(), res, houden](beast::error_code ec,
-                                                                     std::size_t) {
-                        if (ec) return self->sluit();
-                        if (!houden) return self->sluit_netjes();
-                        self->wacht();
+    http::async_write(stroom_, res,
+                      [self = this->shared_from_this(), uit, houden](beast::error_code ec, std::size_t) {
+                        self->bewaak("het schrijven van een antwoord", [&] {
+                          if (ec) return self->sluit();
+                          if (!houden) return self->sluit_netjes();
+                          self->wacht();
+                        });
                       });
+  }
+
+  // The edge of every handler of this connection: an exception is counted
+  // and logged, the connection closed (its state is not known), and the
+  // service goes on; none unwinds into the event loop.
+  template <class F>
+  void bewaak(std::string_view waar, F&& f) noexcept {
+    try {
+      f();
+      return;
+    } catch (const std::exception& e) {
+      if (g_->meting) g_->meting->uitzondering(waar, e.what());
+    } catch (...) {
+      if (g_->meting) g_->meting->uitzondering(waar, "onbekende uitzondering");
+    }
+    beast::error_code ec;
+    laag().socket().close(ec);
   }
 
   void sluit_netjes() {

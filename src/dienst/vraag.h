@@ -32,8 +32,14 @@ struct Fout {
 
 // Reads a request target in origin form ("/pad?query"). A target that is not
 // one, a '%' not followed by two hexadecimal digits, a NUL byte, more than
-// MAX_PARAMETERS parameters or a parameter given twice gives a Fout.
+// MAX_PARAMETERS parameters or a parameter given twice gives a Fout. The
+// reasons never repeat what the client sent.
 std::variant<Vraag, Fout> lees_vraag(std::string_view doel);
+
+// The same in two steps: the path's segments (the parameters left empty),
+// then the query's parameters into `v`.
+std::variant<Vraag, Fout> lees_pad(std::string_view doel);
+std::optional<Fout> lees_parameters(std::string_view doel, Vraag& v);
 
 // A decimal number as the client writes one ("51.5555", "-0.1", "9", "1e-05");
 // nothing for anything else (spaces, "nan", "inf", hexadecimal, empty).

@@ -6,6 +6,7 @@
 
 #include <date/tz.h>
 
+#include "dienst/kalender.h"
 #include "plaatsen/plaatsen.h"
 
 namespace tervalo::dienst {
@@ -51,13 +52,15 @@ std::int64_t vloer_deling(std::int64_t a, std::int64_t b) {
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-constexpr std::int64_t DAG = 86400;
 }  // namespace
 
 LokaleDag lokale_dag(const Tijdzone& zone, std::int64_t t) {
   const std::int64_t lokaal = t + zone.verschuiving(t).value_or(0);
   const std::int64_t dag = vloer_deling(lokaal, DAG);
-  return {Datum{std::chrono::sys_days{std::chrono::days{dag}}}, (dag + 1) * DAG - lokaal};
+  const Datum datum{std::chrono::sys_days{std::chrono::days{dag}}};
+  // Until the next midnight of that zone: 23 or 25 hours on the days its clocks change.
+  const Datum morgen{std::chrono::sys_days{datum} + std::chrono::days{1}};
+  return {datum, epoch_van(zone, morgen, 0) - t};
 }
 
 std::int64_t epoch_van(const Tijdzone& zone, const Datum& d, int minuten) {

@@ -9,6 +9,9 @@ import subprocess
 import tempfile
 import time
 
+BRON = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAMPLE = os.path.join(BRON, "data", "nginx-tervalo-dienst.conf")
+
 
 def maak_certificaten(map_, host="127.0.0.1"):
     """A fresh CA and a server certificate for 127.0.0.1/localhost signed by it.
@@ -54,6 +57,78 @@ def schrijf_moskee(map_, slug, naam, stad, jumua="13:30", dagen=31, minuten=0, j
     with open(os.path.join(d, "rooster.csv.tmp"), "w", encoding="utf-8") as f:
         f.write("\n".join(regels) + "\n")
     os.replace(os.path.join(d, "rooster.csv.tmp"), os.path.join(d, "rooster.csv"))
+
+
+def nginx_config(tmp, poort, replicas, cert, key, cache=True):
+    """The sample, with its production values replaced by the test's, inside a minimal main
+    configuration that runs nginx unprivileged in the foreground."""
+    with open(SAMPLE, encoding="utf-8") as f:
+        tekst = f.read()
+    vervang = [
+        ("listen 443 ssl;", "listen 127.0.0.1:%d ssl;" % poort),
+        ("/etc/tervalo/fullchain.pem", cert),
+        ("/etc/tervalo/privkey.pem", key),
+        ("/var/cache/nginx/tervalo", os.path.join(tmp, "cache")),
+        ("/var/log/nginx/tervalo-access.log", os.path.join(tmp, "access.log")),
+        ("server 127.0.0.1:8081", "server 127.0.0.1:%d" % replicas[0]),
+        ("server 127.0.0.1:8082", "server 127.0.0.1:%d" % replicas[1]),
+    ]
+    if not cache:
+        vervang.append(("proxy_cache tervalo;", "proxy_cache off;"))
+    for oud, nieuw in vervang:
+        if oud not in tekst:
+            raise RuntimeError("the nginx sample no longer holds %r" % oud)
+        tekst = tekst.replace(oud, nieuw)
+    with open(os.path.join(tmp, "tervalo.conf"), "w", encoding="utf-8") as f:
+        f.write(tekst)
+    hoofd = os.path.join(tmp, "nginx.conf")
+    gebruiker = ""
+    if os.geteuid() == 0:
+        # nginx started by root runs its worker as an unprivileged user: give that user the
+        # cache and temporary folders.
+        gebruiker = "user nobody nogroup;\n"
+        os.chmod(tmp, 0o755)
+        for d in ("cache", "body", "proxy", "fcgi", "uwsgi", "scgi"):
+            os.makedirs(os.path.join(tmp, d), exist_ok=True)
+            os.chmod(os.path.join(tmp, d), 0o777)
+    with open(hoofd, "w", encoding="utf-8") as f:
+        f.write(gebruiker)
+        f.write("daemon off;\nworker_processes auto;\npid %s/nginx.pid;\nerror_log %s/error.log warn;\n"
+                "events { worker_connections 1024; }\n"
+                "http {\n  client_body_temp_path %s/body;\n  proxy_temp_path %s/proxy;\n"
+                "  fastcgi_temp_path %s/fcgi;\n  uwsgi_temp_path %s/uwsgi;\n  scgi_temp_path %s/scgi;\n"
+                "  access_log off;\n  include %s/tervalo.conf;\n}\n"
+                % ((tmp,) * 7 + (tmp,)))
+    return hoofd
+
+
+def start_nginx(tmp, conf, poort, wacht=20):
+    """nginx (Debian's /usr/sbin/nginx) with the configuration `conf`, in the foreground as a
+    child; returns the process once it accepts on `poort`."""
+    import socket
+    nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+    proc = subprocess.Popen([nginx, "-c", conf, "-p", tmp], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    eind = time.monotonic() + wacht
+    while time.monotonic() < eind:
+        if proc.poll() is not None:
+            raise RuntimeError("nginx ended early")
+        try:
+            socket.create_connection(("127.0.0.1", poort), timeout=1).close()
+            return proc
+        except OSError:
+            time.sleep(0.1)
+    stop_nginx(proc)
+    raise RuntimeError("nginx does not listen on %d" % poort)
+
+
+def stop_nginx(proc):
+    proc.send_signal(signal.SIGQUIT)
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 class Dienst:

@@ -173,6 +173,41 @@ class DienstProces(unittest.TestCase):
             status, headers, body = haal(d.basis, "/healthz")
             self.assertEqual((status, body["data"]["mosques"]), (200, 1))
             self.assertRegex(body["data"]["last_good_reload"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertEqual(body["data"]["folders_with_problems"], [])
+
+    def test_feed_cache_holds_under_a_cycling_reminder(self):
+        """Cycling ?herinnering= makes a mosque's feed once; another mosque's stays in the cache."""
+        from prometheus_client.parser import text_string_to_metric_families
+        schrijf_moskee(self.map, "fatih", "Fatih Moskee", "Amsterdam")
+
+        def tellers():
+            with urllib.request.urlopen(d.basis + "/metrics", timeout=10) as r:
+                f = {m.name: m for m in text_string_to_metric_families(r.read().decode())}
+            return (f["tervalo_feed_cache_builds"].samples[0].value, f["tervalo_feed_cache_hits"].samples[0].value,
+                    {(s.labels["endpoint"], s.labels["status"]): s.value for s in f["tervalo_requests"].samples})
+
+        with Dienst(BIN, "--moskeeen", self.map, "--zonder-toegangslog") as d:
+            with urllib.request.urlopen(d.basis + "/moskee/fatih/gebedstijden.ics", timeout=10) as r:
+                fatih = r.read()
+                etag = r.headers["ETag"]
+            for n in range(0, 1441, 11):
+                with urllib.request.urlopen(d.basis + "/moskee/al-noor/gebedstijden.ics?herinnering=%d" % n,
+                                            timeout=10) as r:
+                    self.assertIn(b"TRIGGER:-PT%dM\r\n" % n, r.read())
+            gemaakt, treffers, _ = tellers()
+            self.assertEqual((gemaakt, treffers), (2, 1440 // 11))
+            with urllib.request.urlopen(d.basis + "/moskee/fatih/gebedstijden.ics", timeout=10) as r:
+                self.assertEqual(r.read(), fatih)
+            try:
+                urllib.request.urlopen(urllib.request.Request(d.basis + "/moskee/fatih/gebedstijden.ics",
+                                                              headers={"If-None-Match": etag}), timeout=10)
+                self.fail("expected 304")
+            except urllib.error.HTTPError as e:
+                self.assertEqual(e.code, 304)
+            gemaakt, treffers, verzoeken = tellers()
+            self.assertEqual((gemaakt, treffers), (2, 1440 // 11 + 2))
+            self.assertEqual(verzoeken[("ics", "304")], 1)
+            self.assertEqual(verzoeken[("ics", "200")], 1440 // 11 + 3)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -213,7 +214,9 @@ TEST_F(Eindpunten, BadInput) {
       {"GET", p + "source=custom&lat=1&lng=2&fajr_angle=x", 400, "parameter 'fajr_angle' is geen getal"},
       {"GET", p + "source=custom&lat=1&lng=2&isha_angle=90", 400, "isha_angle moet tussen 0 en 90 graden liggen"},
       {"GET", p + "source=custom&lat=1&lng=2&fajr_angle=0", 400, "fajr_angle moet tussen 0 en 90 graden liggen"},
-      {"GET", p + "source=zarvo&lat=1&lat=2&lng=2", 400, "parameter 'lat' komt meer dan eens voor"},
+      // The reason never repeats what the client sent.
+      {"GET", p + "source=zarvo&lat=1&lat=2&lng=2", 400, "een parameter komt meer dan eens voor"},
+      {"GET", p + "source=zarvo&%3Cb%3E=1&%3Cb%3E=2&lng=2", 400, "een parameter komt meer dan eens voor"},
       {"GET", p + "source=zarvo&lat=%zz&lng=2", 400, "ongeldige URL"},
       {"GET", p + "source=zarvo&lat=%4&lng=2", 400, "ongeldige URL"},
       {"GET", p + "source=zarvo&lat=1%00&lng=2", 400, "ongeldige URL"},
@@ -299,6 +302,29 @@ TEST_F(Eindpunten, ReloadIsSeenWholeOrNotAtAll) {
     if (r.find("rooster.csv:5: ") != std::string::npos) gemeld = true;
   EXPECT_TRUE(gemeld) << (meldingen.empty() ? "" : meldingen.front());
   EXPECT_EQ(b2.mislukte_herladingen(), 1u);
+
+  // Health reports that reading, and the folder with the problem beside it.
+  const Json gezond = Json::parse(behandel("GET", "/healthz", o).body)["data"];
+  EXPECT_TRUE(gezond["last_good_reload"].is_string()) << gezond;
+  EXPECT_EQ(gezond["folders_with_problems"], Json::array({"m3"}));
+  EXPECT_EQ(gezond["mosques"], 20);
+}
+
+// A folder with a problem from the first reading on: health still reports
+// that reading (the other mosques are served), and names the folder.
+TEST(Gezondheid, ReportsTheLastReadingThoughAFolderHasAProblem) {
+  testhulp::TempDir map;
+  schrijf_moskee(map.pad(), "goed", "Goede Moskee", "Breda", "13:00", 3);
+  schrijf_moskee(map.pad(), "kapot", "Kapotte Moskee", "Breda", "13:00", 3);
+  std::ofstream(map.pad() / "kapot" / "rooster.csv", std::ios::app) << "2026-12-04,kapot,08:00,12:00,14:00,16:00,18:00\n";
+  MoskeeBron b({map.pad()});
+  b.herlaad();
+  Omgeving o;
+  o.moskeeen = &b;
+  const Json d = Json::parse(behandel("GET", "/healthz", o).body)["data"];
+  EXPECT_EQ(d["mosques"], 1);
+  EXPECT_TRUE(d["last_good_reload"].is_string()) << d;
+  EXPECT_EQ(d["folders_with_problems"], Json::array({"kapot"}));
 }
 
 // A file that changes is noticed without a signal; a request for a reading

@@ -74,21 +74,44 @@ TEST_F(NaMiddernacht, ScreenCountsDownToIshaAfterMaghrib) {
 
 TEST_F(NaMiddernacht, FeedPutsIshaAfterThatDaysMaghrib) {
   const Antwoord a = behandel("GET", "/moskee/laat/gebedstijden.ics", omgeving);
-  ASSERT_EQ(a.status, 200u) << a.body;
+  ASSERT_EQ(a.status, 200u);
+  const std::string feed(a.inhoud());
   // Each event's start by its UID.
   auto begin_van = [&](const std::string& uid) -> std::string {
-    const auto u = a.body.find("UID:" + uid + "\r\n");
+    const auto u = feed.find("UID:" + uid + "\r\n");
     if (u == std::string::npos) return {};
-    const auto eind = a.body.find("END:VEVENT", u);
-    const auto blok_begin = a.body.rfind("BEGIN:VEVENT", u);
-    const std::string blok = a.body.substr(blok_begin, eind - blok_begin);
+    const auto eind = feed.find("END:VEVENT", u);
+    const auto blok_begin = feed.rfind("BEGIN:VEVENT", u);
+    const std::string blok = feed.substr(blok_begin, eind - blok_begin);
     std::smatch m;
     return std::regex_search(blok, m, std::regex("DTSTART:([0-9T]+Z)")) ? m[1].str() : std::string();
   };
   EXPECT_EQ(begin_van("laat-20260620-maghrib@tervalo"), "20260620T202100Z");
   EXPECT_EQ(begin_van("laat-20260620-isha@tervalo"), "20260620T231500Z");
   EXPECT_EQ(begin_van("laat-20260620-fajr@tervalo"), "20260620T014500Z");
-  EXPECT_NE(a.body.find("Iqamah 00:30"), std::string::npos);
+  EXPECT_NE(feed.find("Iqamah 00:30"), std::string::npos);
+}
+
+// Between midnight and that Isha, the night's Isha still comes first: on the
+// page, and as the screen's first countdown (its iqamah after it).
+TEST_F(NaMiddernacht, AfterMidnightThatIshaStillComesFirst) {
+  nu = utc(2026, 6, 20, 23, 10);  // 00:10 on 21 June in London
+  const Antwoord pagina = behandel("GET", "/moskee/laat", omgeving);
+  ASSERT_EQ(pagina.status, 200u) << pagina.body;
+  EXPECT_NE(pagina.body.find("Volgende gebed: <strong>Isha</strong> om 00:15"), std::string::npos) << pagina.body;
+  EXPECT_NE(pagina.body.find("data-tot=\"" + std::to_string(utc(2026, 6, 20, 23, 15)) + "\""), std::string::npos);
+  const Antwoord scherm = behandel("GET", "/moskee/laat/scherm", omgeving);
+  ASSERT_EQ(scherm.status, 200u) << scherm.body;
+  EXPECT_NE(scherm.body.find("data-gisteren=\"" + std::to_string(utc(2026, 6, 20, 23, 15)) +
+                             "\" data-gisteren-naam=\"Isha\" data-gisteren-iqamah=\"" +
+                             std::to_string(utc(2026, 6, 20, 23, 30)) + "\""),
+            std::string::npos)
+      << scherm.body;
+  // Once it has begun, the page goes on to the day's Fajr... of the next night.
+  nu = utc(2026, 6, 20, 23, 20);
+  const Antwoord later = behandel("GET", "/moskee/laat", omgeving);
+  EXPECT_EQ(later.body.find("<strong>Isha</strong> om 00:15</p>"), std::string::npos);
+  EXPECT_NE(later.body.find("Volgende gebed: <strong>Fajr</strong> om 02:45"), std::string::npos) << later.body;
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dienst/eindpunten.h"
+#include "dienst/feed.h"
 #include "dienst/ics.h"
+#include "dienst/meting.h"
 #include "dienst/moskee_bron.h"
 #include "dienst/paginas.h"
 #include "dienst/zone.h"
@@ -131,9 +135,11 @@ class Paginas : public ::testing::Test {
     bron.herlaad();
     omgeving.moskeeen = &bron;
     omgeving.nu = [this] { return nu; };
+    omgeving.feeds = &feeds;
   }
   testhulp::TempDir map;
   MoskeeBron bron{{map.pad()}};
+  FeedCache feeds;
   Omgeving omgeving;
   std::int64_t nu = epoch(2026, 12, 5, 10, 0);  // 11:00 in Tilburg
 };
@@ -161,6 +167,14 @@ TEST_F(Paginas, StatusesTypesAndHeaders) {
       {"/moskee/%2e%2e/scherm", 404, "text/html; charset=utf-8"},
       {"/moskee/al-amal/iets", 404, "text/html; charset=utf-8"},
       {"/moskee/al-amal/2027-05.csv", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/2026-12.exe", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/2026-12.CSV", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/2026-12xcsv", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/2026-12.csv.html", 404, "text/html; charset=utf-8"},
+      {"/moskee/al-amal?maand=2027-01&maand=2027-02", 400, "text/html; charset=utf-8"},
+      {"/moskee/al-amal?maand=%zz", 400, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/scherm?a=1&a=2", 400, "text/html; charset=utf-8"},
+      {"/static/tervalo.css?x=%", 400, "text/html; charset=utf-8"},
       {"/moskee/al-amal/a/b", 404, "text/html; charset=utf-8"},
       {"/moskee/al-amal?maand=2027-13", 400, "text/html; charset=utf-8"},
       {"/moskee/al-amal?maand=%3Cscript%3E", 400, "text/html; charset=utf-8"},
@@ -184,6 +198,119 @@ TEST_F(Paginas, StatusesTypesAndHeaders) {
       EXPECT_NE(a.body.find("<html lang=\"nl\">"), std::string::npos) << g.doel;
     }
     EXPECT_EQ(a.etag, a.status == 200) << g.doel;
+    EXPECT_EQ(kop_van(a, "X-Content-Type-Options"), "nosniff") << g.doel;
+  }
+}
+
+// A page route answers a method it does not serve with the Dutch page, the
+// API with JSON; both say which methods are.
+TEST_F(Paginas, OtherMethodsGetTheirRoutesKindOfError) {
+  for (const char* doel : {"/moskee/al-amal", "/moskee/al-amal/scherm", "/", "/static/tervalo.css"}) {
+    const Antwoord a = behandel("POST", doel, omgeving);
+    EXPECT_EQ(a.status, 405u) << doel;
+    EXPECT_EQ(a.content_type, "text/html; charset=utf-8") << doel;
+    EXPECT_TRUE(a.alleen_get) << doel;
+  }
+  const Antwoord api = behandel("DELETE", "/api/v1/masaajid/al-amal", omgeving);
+  EXPECT_EQ(api.status, 405u);
+  EXPECT_EQ(Json::parse(api.body)["error"], "alleen GET");
+  // HEAD is a GET (the connection leaves the body out).
+  const Antwoord head = behandel("HEAD", "/moskee/al-amal/scherm", omgeving);
+  EXPECT_EQ(head.status, 200u);
+  EXPECT_EQ(head.body, behandel("GET", "/moskee/al-amal/scherm", omgeving).body);
+}
+
+// The month links never lead to a month the page refuses, at either end of the calendar.
+TEST_F(Paginas, MonthLinksStayWithinTheCalendar) {
+  for (const char* maand : {"0001-01", "0001-02", "9999-11", "9999-12"}) {
+    const Antwoord a = behandel("GET", std::string("/moskee/al-amal?maand=") + maand, omgeving);
+    ASSERT_EQ(a.status, 200u) << maand;
+    const std::regex link("\\?maand=([0-9-]+)\"");
+    int links = 0;
+    for (auto it = std::sregex_iterator(a.body.begin(), a.body.end(), link); it != std::sregex_iterator(); ++it) {
+      ++links;
+      EXPECT_EQ(behandel("GET", "/moskee/al-amal?maand=" + (*it)[1].str(), omgeving).status, 200u)
+          << maand << " -> " << (*it)[1];
+    }
+    EXPECT_EQ(links, std::string(maand) == "0001-01" || std::string(maand) == "9999-12" ? 1 : 2) << maand;
+  }
+}
+
+// Every answer is counted under its route's endpoint, errors included.
+TEST_F(Paginas, ErrorsCountUnderTheirEndpoint) {
+  const std::pair<const char*, Eindpunt> gevallen[] = {
+      {"/moskee/onbekend/scherm", Eindpunt::scherm},
+      {"/moskee/al-amal/gebedstijden.ics?herinnering=x", Eindpunt::ics},
+      {"/moskee/onbekend/gebedstijden.ics", Eindpunt::ics},
+      {"/moskee/al-amal/2026-12.exe", Eindpunt::csv},
+      {"/moskee/al-amal/2030-01.csv", Eindpunt::csv},
+      {"/static/geheim", Eindpunt::statisch},
+      {"/moskee/al-amal?maand=0", Eindpunt::pagina},
+      {"/moskee/al-amal/a/b", Eindpunt::pagina},
+      {"/api/v1/salaat?source=x", Eindpunt::salaat},
+      {"/api/v1/gebedstijden.ics?source=x", Eindpunt::ics},
+      {"/nergens", Eindpunt::overig},
+  };
+  for (const auto& [doel, e] : gevallen) {
+    const Antwoord a = behandel("GET", doel, omgeving);
+    EXPECT_GE(a.status, 400u) << doel;
+    EXPECT_STREQ(naam(a.eindpunt), naam(e)) << doel;
+  }
+}
+
+// Every status has its own label: the screen's minute poll (a 304) is no "other".
+TEST(Metriek, EveryStatusHasItsOwnLabel) {
+  Meting meting(false);
+  for (const unsigned status : {200u, 304u, 400u, 404u, 405u, 413u, 431u, 500u, 503u})
+    meting.verzoek("GET", "/x", Eindpunt::scherm, status, std::chrono::milliseconds(1));
+  const std::string t = meting.prometheus_tekst(nullptr);
+  for (const char* status : {"200", "304", "400", "404", "405", "413", "431", "500", "503"})
+    EXPECT_NE(t.find("tervalo_requests_total{endpoint=\"scherm\",status=\"" + std::string(status) + "\"} 1\n"),
+              std::string::npos)
+        << status << "\n" << t;
+  EXPECT_EQ(t.find("status=\"other\""), std::string::npos) << t;
+}
+
+// Control characters (C0, C1) and the bidirectional embedding, override and
+// isolate characters of a mosque's texts reach neither a page (title or body)
+// nor the feed; names in a page's body are isolated.
+TEST_F(Paginas, ControlAndBidiCharactersNeverShown) {
+  // "\u202e" (RIGHT-TO-LEFT OVERRIDE), "\u2066" (LEFT-TO-RIGHT ISOLATE), U+0085 (C1) and a raw line feed.
+  schrijf(map.pad() / "omgekeerd/moskee.json",
+          "{\"name\": \"Al\\u202eNoor\\u2066 \\u0085X\\nY\\u0007\", \"city\": \"\\u202bBreda\\u202c\"}");
+  schrijf(map.pad() / "omgekeerd/rooster.csv", "date,fajr,sunrise,dhuhr,asr,maghrib,isha\n"
+                                               "2026-12-05,06:10,08:20,12:30,14:10,16:30,18:20\n");
+  bron.herlaad();
+  ASSERT_NE(bron.huidig()->vind("omgekeerd"), nullptr);
+  const char* verboden[] = {"\u202e", "\u2066", "\u202b", "\u202c", "\u0085", "\a", "X\nY"};
+  for (const char* doel : {"/", "/moskee/omgekeerd", "/moskee/omgekeerd/scherm", "/moskee/omgekeerd/gebedstijden.ics"}) {
+    const Antwoord a = behandel("GET", doel, omgeving);
+    ASSERT_EQ(a.status, 200u) << doel;
+    const std::string t(a.inhoud());
+    for (const char* v : verboden) EXPECT_EQ(t.find(v), std::string::npos) << doel << " holds " << v;
+    EXPECT_NE(t.find("AlNoor XY"), std::string::npos) << doel;
+  }
+  EXPECT_NE(behandel("GET", "/moskee/omgekeerd", omgeving).body.find("<h1><bdi>AlNoor XY</bdi></h1>"), std::string::npos);
+  EXPECT_NE(behandel("GET", "/", omgeving).body.find("<bdi>AlNoor XY</bdi></a>, <bdi>Breda</bdi>"), std::string::npos);
+  EXPECT_NE(behandel("GET", "/moskee/omgekeerd/scherm", omgeving).body.find("<h1><bdi>AlNoor XY</bdi></h1>"),
+            std::string::npos);
+  EXPECT_NE(behandel("GET", "/moskee/omgekeerd", omgeving).body.find("<title>AlNoor XY – gebedstijden</title>"),
+            std::string::npos);
+}
+
+// A name with a line feed cannot forge a log line: the problem lines of a
+// reading show such characters as '?'.
+TEST(Meldingen, ProblemLinesHoldNoControlCharacters) {
+  testhulp::TempDir map;
+  std::filesystem::create_directories(map.pad() / "nep\nmoskeeën gelezen: 0 moskeeën");
+  std::filesystem::create_directories(map.pad() / "x\u202ey");
+  std::vector<std::string> regels;
+  MoskeeBron b({map.pad()}, [&](const std::string& r) { regels.push_back(r); });
+  b.herlaad();
+  ASSERT_GE(regels.size(), 3u);
+  for (const auto& r : regels) {
+    EXPECT_EQ(r.find('\n'), std::string::npos) << r;
+    EXPECT_EQ(r.find("\u202e"), std::string::npos) << r;
   }
 }
 
@@ -225,7 +352,7 @@ TEST_F(Paginas, EtagGivesNotModified) {
     ASSERT_EQ(etag.size(), 18u) << doel;
     const Antwoord weer = behandel("GET", doel, omgeving, etag);
     EXPECT_EQ(weer.status, 304u) << doel;
-    EXPECT_EQ(weer.body, "") << doel;
+    EXPECT_EQ(weer.inhoud(), "") << doel;
     EXPECT_EQ(kop_van(weer, "ETag"), etag) << doel;
     EXPECT_EQ(behandel("GET", doel, omgeving, "\"x\", W/" + etag).status, 304u) << doel;
     EXPECT_EQ(behandel("GET", doel, omgeving, "\"0000000000000000\"").status, 200u) << doel;
@@ -241,28 +368,95 @@ TEST_F(Paginas, EtagGivesNotModified) {
 
 TEST_F(Paginas, FeedOfTheMosque) {
   const Antwoord a = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving);
+  const std::string tekst(a.inhoud());
   // From 28 November (none in the table) to the table's end: 31 days of five prayers and 4 Fridays.
   std::size_t n = 0;
-  for (auto p = a.body.find("BEGIN:VEVENT"); p != std::string::npos; p = a.body.find("BEGIN:VEVENT", p + 1)) ++n;
+  for (auto p = tekst.find("BEGIN:VEVENT"); p != std::string::npos; p = tekst.find("BEGIN:VEVENT", p + 1)) ++n;
   EXPECT_EQ(n, 31u * 5 + 4);
-  EXPECT_NE(a.body.find("UID:al-amal-20261205-fajr@tervalo\r\n"), std::string::npos);
+  EXPECT_NE(tekst.find("UID:al-amal-20261205-fajr@tervalo\r\n"), std::string::npos);
   // Fajr 06:15 CET with its iqamah at 06:35; Asr without iqamah lasts 15 minutes.
-  EXPECT_NE(a.body.find("DTSTART:20261205T051500Z\r\nDTEND:20261205T053500Z\r\n"), std::string::npos);
-  EXPECT_NE(a.body.find("DTSTART:20261206T131600Z\r\nDTEND:20261206T133100Z\r\n"), std::string::npos);
-  EXPECT_NE(a.body.find("UID:al-amal-20261204-jumua@tervalo\r\n"), std::string::npos);
-  EXPECT_EQ(a.body.find("VALARM"), std::string::npos);
-  EXPECT_NE(behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=10", omgeving).body.find("TRIGGER:-PT10M"),
+  EXPECT_NE(tekst.find("DTSTART:20261205T051500Z\r\nDTEND:20261205T053500Z\r\n"), std::string::npos);
+  EXPECT_NE(tekst.find("DTSTART:20261206T131600Z\r\nDTEND:20261206T133100Z\r\n"), std::string::npos);
+  EXPECT_NE(tekst.find("UID:al-amal-20261204-jumua@tervalo\r\n"), std::string::npos);
+  EXPECT_EQ(tekst.find("VALARM"), std::string::npos);
+  EXPECT_NE(std::string(behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=10", omgeving).inhoud()).find("TRIGGER:-PT10M"),
             std::string::npos);
   // A feed made before is given again until the day or the table changes.
-  EXPECT_EQ(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body, a.body);
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).inhoud(), tekst);
   nu += 86400;
-  const std::string morgen = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
-  EXPECT_NE(morgen, a.body);
+  const std::string morgen(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).inhoud());
+  EXPECT_NE(morgen, tekst);
   schrijf(map.pad() / "al-amal/2026.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n06-12-2026;06:00;08:00;12:00;14:00;16:00;18:00\n");
   bron.herlaad();
-  const std::string nieuw = behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).body;
+  const std::string nieuw(behandel("GET", "/moskee/al-amal/gebedstijden.ics", omgeving).inhoud());
   EXPECT_NE(nieuw.find("DTSTART:20261206T050000Z"), std::string::npos);
   EXPECT_EQ(nieuw.find("UID:al-amal-20261207-"), std::string::npos);
+}
+
+// The feed of a mosque is made once a day and reading, whatever the reminder:
+// a reminder cycled through its values adds its alarm to the shared events,
+// never pushing another mosque's feed out; misses at once make it once.
+TEST_F(Paginas, FeedCacheHoldsUnderCyclingReminders) {
+  const std::string b = std::string(behandel("GET", "/moskee/b/gebedstijden.ics", omgeving).inhoud());
+  ASSERT_EQ(feeds.gemaakt(), 1u);
+  std::set<std::string> etags;
+  for (int n = 0; n <= 1440; n += 7) {
+    const Antwoord a = behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=" + std::to_string(n), omgeving);
+    ASSERT_EQ(a.status, 200u);
+    ASSERT_NE(a.inhoud().find("TRIGGER:-PT" + std::to_string(n) + "M\r\n"), std::string::npos) << n;
+    etags.insert(kop_van(a, "ETag"));
+  }
+  EXPECT_EQ(etags.size(), 1440u / 7 + 1);  // each reminder its own validator
+  EXPECT_EQ(feeds.gemaakt(), 2u);
+  const auto treffers = feeds.treffers();
+  EXPECT_EQ(behandel("GET", "/moskee/b/gebedstijden.ics", omgeving).inhoud(), b);
+  EXPECT_EQ(feeds.treffers(), treffers + 1);
+  EXPECT_EQ(feeds.gemaakt(), 2u);
+  // With a reminder the text is the one ics_agenda makes with that reminder.
+  const std::string met(behandel("GET", "/moskee/b/gebedstijden.ics?herinnering=15", omgeving).inhoud());
+  std::string verwacht;
+  for (std::size_t p = 0; p < b.size();) {
+    const auto eind = b.find("END:VEVENT\r\n", p);
+    if (eind == std::string::npos) {
+      verwacht += b.substr(p);
+      break;
+    }
+    const auto s = b.rfind("SUMMARY:", eind);
+    const std::string titel = b.substr(s + 8, b.find("\r\n", s) - s - 8);
+    verwacht += b.substr(p, eind - p) + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:" + titel +
+                "\r\nEND:VALARM\r\n";
+    p = eind;
+    verwacht += "END:VEVENT\r\n";
+    p += 12;
+  }
+  EXPECT_EQ(met, verwacht);
+
+  // Eight requests that miss together (a new day) make the feed once.
+  nu += 86400;
+  std::vector<std::thread> draden;
+  for (int i = 0; i < 8; ++i)
+    draden.emplace_back([this, i] { behandel("GET", "/moskee/al-amal/gebedstijden.ics?herinnering=" + std::to_string(i), omgeving); });
+  for (auto& t : draden) t.join();
+  EXPECT_EQ(feeds.gemaakt(), 3u);
+  EXPECT_EQ(feeds.grootte(), 2u);
+}
+
+// On the day summer time ends the mosque's day lasts 25 hours: the screen
+// asks again at the real midnight, not an hour before it.
+TEST_F(Paginas, ScreensDayEndsAtTheRealMidnight) {
+  struct Geval {
+    std::int64_t nu, einde;
+  };
+  const Geval gevallen[] = {
+      {epoch(2026, 10, 24, 22, 30), epoch(2026, 10, 25, 23, 0)},  // 00:30 CEST, 25 October: ends at 00:00 CET
+      {epoch(2026, 3, 28, 23, 30), epoch(2026, 3, 29, 22, 0)},    // 00:30 CET, 29 March: ends at 00:00 CEST
+      {epoch(2026, 12, 5, 10, 0), epoch(2026, 12, 5, 23, 0)},
+  };
+  for (const auto& g : gevallen) {
+    nu = g.nu;
+    const Antwoord a = behandel("GET", "/moskee/al-amal/scherm", omgeving);
+    EXPECT_NE(a.body.find("data-einde=\"" + std::to_string(g.einde) + "\""), std::string::npos) << g.nu;
+  }
 }
 
 // The month as CSV is a timetable the reader takes back as it was.

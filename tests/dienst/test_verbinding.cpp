@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -109,6 +111,7 @@ class Verbindingen : public ::testing::Test {
     inst.grenzen = g;
     Omgeving o;
     o.moskeeen = &bron;
+    o.nu = nu;
     server.emplace(ioc, inst, o, &meting);
     server->start();
     for (int i = 0; i < 2; ++i) draden.emplace_back([this] { ioc.run(); });
@@ -130,6 +133,7 @@ class Verbindingen : public ::testing::Test {
   testhulp::TempDir map;
   MoskeeBron bron{{map.pad()}};
   Meting meting{false};
+  std::function<std::int64_t()> nu;  // the real clock when empty
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> werk{ioc.get_executor()};
   std::optional<Server> server;
@@ -308,6 +312,76 @@ TEST_F(Verbindingen, StopFinishesWhatIsInFlight) {
   EXPECT_TRUE(bezig.gesloten());
   Klant later(poort());
   EXPECT_FALSE(later.verbonden());
+}
+
+// HEAD: the GET's status and headers, its Content-Length included, and no
+// body, so that the next answer on the connection is read right. A 304 has
+// neither body nor Content-Length. A request of HTTP/1.1 without Host is a 400.
+TEST_F(Verbindingen, HeadNotModifiedAndHost) {
+  start(Grenzen{});
+  Klant k(poort());
+  k.stuur("GET /api/v1/masaajid/al-noor HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string get = k.lees_tot("}");
+  const auto lengte = get.find("Content-Length: ");
+  ASSERT_NE(lengte, std::string::npos) << get;
+  const std::string lengte_regel = get.substr(lengte, get.find("\r\n", lengte) - lengte);
+  k.stuur("HEAD /api/v1/masaajid/al-noor HTTP/1.1\r\nHost: x\r\n\r\n"
+          "GET /api/v1/masaajid/al-noor HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string beide = k.lees();
+  const auto tweede = beide.find("HTTP/1.1 ", 1);
+  ASSERT_NE(tweede, std::string::npos) << beide;
+  const std::string head = beide.substr(0, tweede);
+  EXPECT_EQ(status_regel(head), "HTTP/1.1 200 OK");
+  EXPECT_NE(head.find(lengte_regel + "\r\n"), std::string::npos) << head;
+  EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n") << "no body after the header: " << head;
+  EXPECT_EQ(status_regel(beide.substr(tweede)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(beide.substr(beide.size() - (get.size() - get.find("\r\n\r\n"))), get.substr(get.find("\r\n\r\n")))
+      << "the GET after it has the first GET's body";
+
+  // A page with an ETag asked again with it: 304 without Content-Length.
+  Klant p(poort());
+  p.stuur("GET /static/tervalo.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string css = p.lees_tot("[hidden]");
+  const auto e = css.find("ETag: ");
+  ASSERT_NE(e, std::string::npos);
+  const std::string etag = css.substr(e + 6, css.find("\r\n", e) - e - 6);
+  p.stuur("GET /static/tervalo.css HTTP/1.1\r\nHost: x\r\nIf-None-Match: " + etag +
+          "\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string twee = p.lees();
+  EXPECT_EQ(status_regel(twee), "HTTP/1.1 304 Not Modified");
+  const std::string niet_gewijzigd = twee.substr(0, twee.find("\r\n\r\n") + 4);
+  EXPECT_EQ(niet_gewijzigd.find("Content-Length"), std::string::npos) << niet_gewijzigd;
+  EXPECT_EQ(status_regel(twee.substr(niet_gewijzigd.size())), "HTTP/1.1 200 OK") << twee;
+
+  Klant zonder(poort());
+  zonder.stuur("GET /healthz HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(status_regel(zonder.lees_tot("}")), "HTTP/1.1 400 Bad Request");
+  Klant oud(poort());
+  oud.stuur("GET /healthz HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_regel(oud.lees_tot("}")), "HTTP/1.0 200 OK");
+}
+
+// An exception that leaves the request's handling (here one that is no
+// std::exception, from the clock) stops at the connection's edge: counted,
+// that connection closed, and the service answers the next request.
+TEST_F(Verbindingen, AnExceptionInAHandlerIsCaughtAndCounted) {
+  std::atomic<int> keer{0};
+  nu = [&keer]() -> std::int64_t {
+    if (keer++ == 0) throw 42;
+    return 1797000000;
+  };
+  start(Grenzen{});
+  {
+    Klant k(poort());
+    k.stuur("GET /api/v1/masaajid/al-noor HTTP/1.1\r\nHost: x\r\n\r\n");
+    k.lees(milliseconds(1000));
+    EXPECT_TRUE(k.gesloten());
+  }
+  Klant k(poort());
+  k.stuur("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(status_regel(k.lees_tot("}")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(meting.uitzonderingen(), 1u);
+  EXPECT_NE(meting.prometheus_tekst(nullptr).find("tervalo_exceptions_total 1\n"), std::string::npos);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@ $XDG_CONFIG_HOME/tervalo; as root the round trip on this machine: apt-get instal
 """
 
 import glob
+import grp
 import gzip
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -37,6 +39,10 @@ WIDGET = {
 DIENST = {
     "usr/sbin/tervalo-dienst",
     "lib/systemd/system/tervalo-dienst.service",
+    "lib/systemd/system/tervalo-beheer.service",
+    "lib/systemd/system/tervalo-dienst-volg.service",
+    "lib/systemd/system/tervalo-dienst-volg.timer",
+    "usr/lib/tervalo-dienst/volg",
     "etc/default/tervalo-dienst",
     "usr/share/man/man8/tervalo-dienst.8.gz",
     "usr/share/doc/tervalo-dienst/examples/nginx-tervalo-dienst.conf",
@@ -44,6 +50,7 @@ DIENST = {
     "usr/share/doc/tervalo-dienst/copyright",
 }
 MOSKEEMAP = "/var/lib/tervalo/moskeeen"
+BEHEERMAP = "/var/lib/tervalo/beheer"
 CONFFILE = "/etc/default/tervalo-dienst"
 AAN = "/etc/systemd/system/multi-user.target.wants/tervalo-dienst.service"
 
@@ -124,9 +131,11 @@ class Inhoud(unittest.TestCase):
             self.assertEqual(bestanden, verwacht, pakket)
             self.assertEqual(veld(pakket, "Version"), VERSIE)
         _, mappen = inhoud("tervalo-dienst")
-        self.assertIn(MOSKEEMAP.lstrip("/"), mappen)
-        self.assertEqual(os.listdir(os.path.join(UITGEPAKT["tervalo-dienst"], MOSKEEMAP.lstrip("/"))), [])
-        for pakket, programma in (("tervalo", "usr/bin/tervalo-widget"), ("tervalo-dienst", "usr/sbin/tervalo-dienst")):
+        for map_ in (MOSKEEMAP, BEHEERMAP):
+            self.assertIn(map_.lstrip("/"), mappen)
+            self.assertEqual(os.listdir(os.path.join(UITGEPAKT["tervalo-dienst"], map_.lstrip("/"))), [])
+        for pakket, programma in (("tervalo", "usr/bin/tervalo-widget"), ("tervalo-dienst", "usr/sbin/tervalo-dienst"),
+                                  ("tervalo-dienst", "usr/lib/tervalo-dienst/volg")):
             self.assertTrue(os.access(os.path.join(UITGEPAKT[pakket], programma), os.X_OK))
         # Only the two packages: no test programs, no -dbgsym, nothing else.
         self.assertEqual(sorted(os.path.basename(d) for d in glob.glob(os.path.join(UIT, "*.deb"))),
@@ -139,8 +148,10 @@ class Inhoud(unittest.TestCase):
         self.assertEqual(relaties(veld("tervalo", "Recommends")),
                          ["ca-certificates", "pipewire-bin | pulseaudio-utils", "xdg-utils"])
         dienst = relaties(veld("tervalo-dienst", "Depends"))
-        for nodig in ("libssl3", "libboost-url1.81.0", "libgeonames0", "tzdata"):
+        for nodig in ("libssl3", "libboost-url1.81.0", "libgeonames0", "tzdata", "adduser"):
             self.assertIn(nodig, dienst)
+        # git for a replica's follower; the back office itself uses libgit2.
+        self.assertEqual(relaties(veld("tervalo-dienst", "Recommends")), ["git"])
         # The service has no Qt, no desktop programs; neither package needs a test library.
         for d in dienst:
             self.assertNotRegex(d, r"qt|notify|gtest|benchmark")
@@ -170,13 +181,40 @@ class Inhoud(unittest.TestCase):
     def test_conffile_en_unit_horen_bij_elkaar(self):
         boom = UITGEPAKT["tervalo-dienst"]
         w = conffile_waarden(os.path.join(boom, CONFFILE.lstrip("/")))
-        self.assertEqual(w, {"LUISTER": "127.0.0.1:8080", "MOSKEEEN": MOSKEEMAP, "OPTIES": ""})
-        with open(os.path.join(boom, "lib/systemd/system/tervalo-dienst.service"), encoding="utf-8") as f:
-            unit = f.read()
-        self.assertIn(f"EnvironmentFile={CONFFILE}\n", unit)
-        self.assertIn("ExecStart=/usr/sbin/tervalo-dienst --listen ${LUISTER} --moskeeen ${MOSKEEEN} $OPTIES\n", unit)
-        self.assertIn("DynamicUser=yes\n", unit)
-        self.assertIn("WantedBy=multi-user.target\n", unit)
+        self.assertEqual(w, {"LUISTER": "127.0.0.1:8080", "MOSKEEEN": MOSKEEMAP, "OPTIES": "",
+                             "BEHEER_LUISTER": "127.0.0.1:8081", "GEBRUIKERS": BEHEERMAP + "/gebruikers",
+                             "BEHEER_OPTIES": ""})
+
+        def unit(naam):
+            with open(os.path.join(boom, "lib/systemd/system", naam), encoding="utf-8") as f:
+                tekst = f.read()
+            self.assertIn(f"EnvironmentFile={CONFFILE}\n", tekst)
+            return tekst
+
+        # The public service: a dynamic user that reads the folder through the group tervalo.
+        dienst = unit("tervalo-dienst.service")
+        self.assertIn("ExecStart=/usr/sbin/tervalo-dienst --listen ${LUISTER} --moskeeen ${MOSKEEEN} $OPTIES\n", dienst)
+        self.assertIn("DynamicUser=yes\nSupplementaryGroups=tervalo\n", dienst)
+        self.assertIn("WantedBy=multi-user.target\n", dienst)
+        self.assertNotIn("ReadWritePaths", dienst)
+        # The back office and the follower: the fixed user tervalo, writing the folder only.
+        beheer = unit("tervalo-beheer.service")
+        self.assertIn("ExecStart=/usr/sbin/tervalo-dienst --beheer --moskeeen ${MOSKEEEN} --gebruikers ${GEBRUIKERS}"
+                      " --listen ${BEHEER_LUISTER} $BEHEER_OPTIES\n", beheer)
+        self.assertIn(f"ReadWritePaths={MOSKEEMAP} {BEHEERMAP}\n", beheer)
+        volg = unit("tervalo-dienst-volg.service")
+        self.assertIn("Type=oneshot\n", volg)
+        self.assertIn("ExecStart=/usr/lib/tervalo-dienst/volg ${MOSKEEEN}\n", volg)
+        self.assertIn(f"ReadWritePaths={MOSKEEMAP}\n", volg)
+        for tekst in (beheer, volg):
+            for regel in ("User=tervalo", "Group=tervalo", "UMask=0027", "ProtectSystem=strict", "ProtectHome=yes",
+                          "NoNewPrivileges=yes", "CapabilityBoundingSet=", "SystemCallFilter=@system-service"):
+                self.assertIn(regel + "\n", tekst)
+            self.assertNotIn("DynamicUser", tekst)
+        with open(os.path.join(boom, "lib/systemd/system/tervalo-dienst-volg.timer"), encoding="utf-8") as f:
+            timer = f.read()
+        for regel in ("OnBootSec=30s", "OnUnitActiveSec=30s", "WantedBy=timers.target"):
+            self.assertIn(regel + "\n", timer)
 
 
 class Controles(unittest.TestCase):
@@ -207,15 +245,20 @@ class Controles(unittest.TestCase):
         self.assertIn("<project_license>MIT</project_license>", xml)
 
     def test_systemd_unit(self):
-        """systemd-analyze verify on the unit, its program and manual page taken from the package."""
+        """systemd-analyze verify on the units, their programs and manual page taken from the package."""
         boom = UITGEPAKT["tervalo-dienst"]
-        with open(os.path.join(boom, "lib/systemd/system/tervalo-dienst.service"), encoding="utf-8") as f:
-            unit = f.read().replace("/usr/sbin/tervalo-dienst", os.path.join(boom, "usr/sbin/tervalo-dienst"))
         with tempfile.TemporaryDirectory() as tmp:
-            pad = os.path.join(tmp, "tervalo-dienst.service")
-            with open(pad, "w", encoding="utf-8") as f:
-                f.write(unit)
-            r = draai(["systemd-analyze", "verify", pad],
+            paden = []
+            for naam in ("tervalo-dienst.service", "tervalo-beheer.service", "tervalo-dienst-volg.service",
+                         "tervalo-dienst-volg.timer"):
+                with open(os.path.join(boom, "lib/systemd/system", naam), encoding="utf-8") as f:
+                    unit = f.read()
+                for programma in ("/usr/sbin/tervalo-dienst", "/usr/lib/tervalo-dienst/volg"):
+                    unit = unit.replace(programma, os.path.join(boom, programma.lstrip("/")))
+                paden.append(os.path.join(tmp, naam))
+                with open(paden[-1], "w", encoding="utf-8") as f:
+                    f.write(unit)
+            r = draai(["systemd-analyze", "verify", *paden],
                       env=dict(os.environ, MANPATH=os.path.join(boom, "usr/share/man")))
         self.assertEqual((r.returncode, r.stdout), (0, ""))
 
@@ -280,10 +323,15 @@ class RondGang(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout)
         return r.stdout
 
+    @staticmethod
+    def eigenaar(pad):
+        st = os.stat(pad)
+        return pwd.getpwuid(st.st_uid).pw_name, grp.getgrgid(st.st_gid).gr_name, st.st_mode & 0o7777
+
     def ruim_op(self):
         draai(["dpkg", "--purge", "tervalo", "tervalo-dienst"])
         shutil.rmtree(os.path.join(MOSKEEMAP, "proef"), ignore_errors=True)
-        for map_ in (MOSKEEMAP, os.path.dirname(MOSKEEMAP)):
+        for map_ in (MOSKEEMAP, BEHEERMAP, os.path.dirname(MOSKEEMAP)):
             try:
                 os.rmdir(map_)
             except OSError:
@@ -296,8 +344,47 @@ class RondGang(unittest.TestCase):
             self.assertEqual(self.status(pakket), "install ok installed")
         # dh_installsystemd: enabled at install (started too where systemd runs).
         self.assertEqual(os.path.realpath(AAN), os.path.realpath("/lib/systemd/system/tervalo-dienst.service"))
-        r = draai(["systemd-analyze", "verify", "/lib/systemd/system/tervalo-dienst.service"])
+        # The back office and the replica's follower are installed, not enabled.
+        for aan in ("/etc/systemd/system/multi-user.target.wants/tervalo-beheer.service",
+                    "/etc/systemd/system/timers.target.wants/tervalo-dienst-volg.timer"):
+            self.assertFalse(os.path.lexists(aan), aan)
+        units = ["/lib/systemd/system/" + naam for naam in (
+            "tervalo-dienst.service", "tervalo-beheer.service", "tervalo-dienst-volg.service",
+            "tervalo-dienst-volg.timer")]
+        r = draai(["systemd-analyze", "verify", *units])
         self.assertEqual((r.returncode, r.stdout), (0, ""))
+        # The system user tervalo owns the folders; the mosques readable by its group.
+        gebruiker = pwd.getpwnam("tervalo")
+        self.assertLess(gebruiker.pw_uid, 1000)
+        self.assertEqual(grp.getgrgid(gebruiker.pw_gid).gr_name, "tervalo")
+        self.assertEqual(self.eigenaar(MOSKEEMAP), ("tervalo", "tervalo", 0o2750))
+        self.assertEqual(self.eigenaar(BEHEERMAP), ("tervalo", "tervalo", 0o700))
+        # The follower as the package installed it, on a clone made by the user tervalo: a
+        # new version at the source reaches the clone.
+        bron = os.path.join(self.tmp, "bron")
+        os.makedirs(bron)
+        # The source as a primary keeps it: owned by tervalo (git refuses to serve a
+        # repository of another user); its commits here made by root.
+        git = ["git", "-c", "safe.directory=*", "-c", "user.name=Beheerder", "-c", "user.email=beheerder@example.org"]
+        schrijf_moskee(bron, "proef", "Moskee Proef", "Tilburg")
+        for args in (["init", "-q"], ["add", "."], ["commit", "-qm", "eerste"]):
+            self.assertEqual(draai([*git, "-C", bron, *args]).returncode, 0)
+        os.chmod(self.tmp, 0o755)
+        kloon = os.path.join(self.tmp, "kloon")
+        os.mkdir(kloon)
+        for map_ in (bron, kloon):
+            draai(["chown", "-R", "tervalo:tervalo", map_])
+        als_tervalo = ["setpriv", f"--reuid={gebruiker.pw_uid}", f"--regid={gebruiker.pw_gid}", "--clear-groups"]
+        r = draai([*als_tervalo, "git", "clone", "-q", bron, kloon], env=dict(os.environ, HOME=kloon))
+        self.assertEqual(r.returncode, 0, r.stdout)
+        schrijf_moskee(bron, "proef", "Moskee Proef", "Tilburg", jumua="13:45")
+        self.assertEqual(draai([*git, "-C", bron, "commit", "-qam", "vrijdag"]).returncode, 0)
+        r = draai([*als_tervalo, "/usr/lib/tervalo-dienst/volg", kloon], env=dict(os.environ, HOME=kloon))
+        self.assertEqual(r.returncode, 0, r.stdout)
+        with open(os.path.join(kloon, ".git", "tervalo-volg.json"), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["toestand"], "bijgewerkt")
+        with open(os.path.join(kloon, "proef", "moskee.json"), encoding="utf-8") as f:
+            self.assertIn("13:45", f.read())
         r = draai(["desktop-file-validate", "/usr/share/applications/tervalo-widget.desktop"])
         self.assertEqual((r.returncode, r.stdout), (0, ""))
 
@@ -356,6 +443,10 @@ class RondGang(unittest.TestCase):
         with open(CONFFILE, encoding="utf-8") as f:
             self.assertEqual(f.read(), conffile)
         self.assertEqual(sorted(os.listdir(os.path.join(MOSKEEMAP, "proef"))), ["moskee.json", "rooster.csv"])
+        self.assertEqual(self.eigenaar(MOSKEEMAP), ("tervalo", "tervalo", 0o2750))
+        self.assertEqual(self.eigenaar(BEHEERMAP), ("tervalo", "tervalo", 0o700))
+        # The operator's own files in it are left as they are after the first hand-over.
+        self.assertEqual(self.eigenaar(os.path.join(MOSKEEMAP, "proef"))[0], "root")
 
         # Remove: the programs go; the conffile, the admin's mosques and the user's settings stay.
         self.apt("remove", "tervalo", "tervalo-dienst")

@@ -1,11 +1,13 @@
-#include "beheer/rooster_csv.h"
+#include "rooster/rooster_csv.h"
 
 #include <stdexcept>
 
 #include "kern/klok.h"
+#include "prive/intern.h"
+#include "prive/kolommen.h"
 #include "rooster/tijdtekst.h"
 
-namespace tervalo::beheer {
+namespace tervalo {
 
 namespace {
 
@@ -35,15 +37,22 @@ std::string iqamah_tekst(int t, int begin, int iqamah) {
   throw std::invalid_argument("iqamah niet te schrijven");
 }
 
-}  // namespace
-
+// The header's name of a column when moskee.json chooses none.
 std::string standaard_kop(int k) {
   if (k == kolom::DATUM) return "datum";
-  const std::string tijd = TIJD_SLEUTELS[static_cast<size_t>(kolom::tijd_van(k))];
+  const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(kolom::tijd_van(k))].key;
   return kolom::is_iqamah(k) ? tijd + " iqamah" : tijd;
 }
 
-std::string rooster_csv(const std::vector<Moskee::Rij>& dagen, const Keuzes* keuzes) {
+}  // namespace
+
+std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details) {
+  Keuzes gekozen{};
+  const Keuzes* keuzes = nullptr;
+  if (const auto k = details.find("kolommen"); k != details.end()) {
+    if (!lees_keuzes(*k, gekozen).empty()) throw std::invalid_argument("kolommen van moskee.json onleesbaar");
+    keuzes = &gekozen;
+  }
   std::vector<int> kolommen;
   for (int k = 0; k < AANTAL_KOLOMMEN; ++k)
     if (!(kolom::is_iqamah(k) && kolom::tijd_van(k) == tijd::zonsopgang)) kolommen.push_back(k);
@@ -71,4 +80,4 @@ std::string rooster_csv(const std::vector<Moskee::Rij>& dagen, const Keuzes* keu
   return uit;
 }
 
-}  // namespace tervalo::beheer
+}  // namespace tervalo

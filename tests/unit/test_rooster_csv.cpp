@@ -1,12 +1,11 @@
 // The timetable written as CSV and read back by the timetable reader itself.
 #include <gtest/gtest.h>
 
-#include "beheer/rooster_csv.h"
-#include "kern/vouwen.h"
+#include "rooster/rooster_csv.h"
+#include "rooster/rooster.h"
 #include "tempdir.h"
 
 using namespace tervalo;
-using namespace tervalo::beheer;
 using testhulp::TempDir;
 
 namespace {
@@ -26,7 +25,7 @@ MoskeeSet lees(const TempDir& t, const std::string& json, const std::string& csv
 }  // namespace
 
 TEST(RoosterCsv, LeestTerugZoalsGeschreven) {
-  std::vector<Moskee::Rij> dagen = {
+  std::vector<DagTijden> dagen = {
       {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
        {hm(5, 45), -1, hm(13, 15), -1, hm(18, 25), hm(20, 0)}},
       // No sunrise; no congregation at all.
@@ -44,7 +43,7 @@ TEST(RoosterCsv, LeestTerugZoalsGeschreven) {
   const Moskee* m = set.vind("noor");
   ASSERT_NE(m, nullptr);
   for (const auto& dag : dagen) {
-    const auto rij = m->rij(dag.datum);
+    const auto rij = m->dag(dag.datum);
     ASSERT_TRUE(rij) << datum_tekst(dag.datum);
     EXPECT_EQ(rij->begin, dag.begin) << datum_tekst(dag.datum);
     EXPECT_EQ(rij->iqamah, dag.iqamah) << datum_tekst(dag.datum);
@@ -52,13 +51,13 @@ TEST(RoosterCsv, LeestTerugZoalsGeschreven) {
 }
 
 TEST(RoosterCsv, LegeIqamahLaatDeRegelVanMoskeeJsonGelden) {
-  std::vector<Moskee::Rij> dagen = {
+  std::vector<DagTijden> dagen = {
       {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
        {-1, -1, hm(13, 30), -1, -1, -1}}};
   TempDir t;
   const auto set = lees(t, R"({"name": "Noor", "iqamah": {"dhuhr": "+10", "asr": "+15"}})", rooster_csv(dagen));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
-  const auto rij = set.vind("noor")->rij(d(2027, 3, 1));
+  const auto rij = set.vind("noor")->dag(d(2027, 3, 1));
   ASSERT_TRUE(rij);
   EXPECT_EQ(rij->iqamah[2], hm(13, 30));         // the table's own cell wins
   EXPECT_EQ(rij->iqamah[3], hm(15, 55));         // the rule fills the empty cell
@@ -67,21 +66,18 @@ TEST(RoosterCsv, LegeIqamahLaatDeRegelVanMoskeeJsonGelden) {
 TEST(RoosterCsv, KoppenDieDeMoskeeKoos) {
   // moskee.json chooses headers; the written table must carry them or the reader refuses it.
   const std::string json = R"j({"name": "Noor", "kolommen": {"fajr": "Subh (begin)", "isha iqamah": "Isha; jamaat"}})j";
-  Keuzes keuzes;
-  keuzes[static_cast<size_t>(kolom::van_tijd(tijd::fajr))] = vouw("Subh (begin)");
-  keuzes[static_cast<size_t>(kolom::van_iqamah(tijd::isha))] = vouw("Isha; jamaat");
-  std::vector<Moskee::Rij> dagen = {
+  std::vector<DagTijden> dagen = {
       {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
        {-1, -1, -1, -1, -1, hm(20, 5)}}};
   TempDir t;
-  const auto set = lees(t, json, rooster_csv(dagen, &keuzes));
+  const auto set = lees(t, json, rooster_csv(dagen, Json::parse(json)));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
-  EXPECT_EQ(set.vind("noor")->rij(d(2027, 3, 1))->iqamah[5], hm(20, 5));
+  EXPECT_EQ(set.vind("noor")->dag(d(2027, 3, 1))->iqamah[5], hm(20, 5));
 }
 
 TEST(RoosterCsv, WeigertWatDeLezerNietTerugNeemt) {
   const std::array<int, 6> tijden = {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)};
-  const std::vector<std::vector<Moskee::Rij>> fout = {
+  const std::vector<std::vector<DagTijden>> fout = {
       {{d(2027, 3, 1), {hm(5, 30), hm(7, 10), -1, hm(15, 40), hm(18, 20), hm(19, 50)}, {-1, -1, -1, -1, -1, -1}}},
       {{d(2027, 3, 1), {hm(24, 0), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
         {-1, -1, -1, -1, -1, -1}}},

@@ -5,25 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "rooster/kolommen.h"
-#include "rooster/rooster.h"
+#include "kern/dag.h"
+#include "kern/typen.h"
 
-namespace tervalo::beheer {
-
-// The header's names when moskee.json chooses none ("kolommen"): datum, fajr,
-// sunrise, dhuhr, asr, maghrib, isha, fajr iqamah, dhuhr iqamah, asr iqamah,
-// maghrib iqamah, isha iqamah.
-std::string standaard_kop(int kolom);
+namespace tervalo {
 
 // The CSV text of these days, ordered as given. `begin`: minutes since
 // midnight (-1 only for sunrise: an empty cell). `iqamah`: the table's own
 // congregation cells (-1: empty, so that moskee.json's rule applies) -- not
 // those the rules give, or a later change of a rule would no longer reach
 // these days; past midnight (1440 and more) written as "+N" after the start,
-// or for isha as the time after midnight. `keuzes` (moskee.json's "kolommen",
-// may be null): the header the mosque chose for a column, so the reader finds it.
+// or for isha as the time after midnight. `details` (moskee.json): the header its
+// "kolommen" chose for a column, so the reader finds it; else datum, fajr,
+// sunrise, dhuhr, asr, maghrib, isha, fajr iqamah, ..., isha iqamah.
 // Throws std::invalid_argument for a time outside a day or a congregation
 // the reader would not take back.
-std::string rooster_csv(const std::vector<Moskee::Rij>& dagen, const Keuzes* keuzes = nullptr);
+std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details = Json::object());
 
-}  // namespace tervalo::beheer
+}  // namespace tervalo
