@@ -10,6 +10,7 @@
 #include "dienst/zone.h"
 #include "kern/gebeden.h"
 #include "kern/instellingen.h"
+#include "rooster/tijdtekst.h"
 
 namespace tervalo::dienst {
 namespace {
@@ -25,6 +26,17 @@ Json dag_object(const Datum& d, const Tijden& t) {
   for (const char* k : VOLGORDE)
     if (const auto it = t.find(k); it != t.end()) dag[k] = it->second;
   return dag;
+}
+
+// The congregation times a mosque's day knows, by the keys of the times:
+// {"dhuhr": "13:05", …} ("HH:MM" as the clock shows it, one past midnight too).
+Json iqamah_object(const DagTijden& dag) {
+  Json uit = Json::object();
+  for (const TijdSoort& s : TIJD_SOORTEN) {
+    const int m = dag.iqamah[index_van(s.tijd)];
+    if (m >= 0) uit[s.key] = tijd_tekst(m % 1440);
+  }
+  return uit;
 }
 
 // An angle of "custom": absent gives the widget's default; else a number
@@ -117,7 +129,9 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
     const std::int64_t n = datum && sys_days{*datum} != sys_days{vandaag.datum}
                                ? MOSKEE_MAX_AGE
                                : std::min<std::int64_t>(vandaag.rest, MOSKEE_MAX_AGE);
-    return gelukt(Json::array({dag_object(d, t)}), E, max_age(n));
+    Json object = dag_object(d, t);
+    object["iqamah"] = iqamah_object(*dag);
+    return gelukt(Json::array({std::move(object)}), E, max_age(n));
   }
 
   const auto gelezen = parameters_van(v, *soort);
@@ -151,7 +165,7 @@ Antwoord details(std::string_view slug, const Omgeving& o) {
   const MoskeeSetPtr set = o.moskeeen ? o.moskeeen->huidig() : nullptr;
   const Moskee* m = set ? set->vind(slug) : nullptr;
   if (!m) return mislukt(404, "onbekende moskee", E);
-  return gelukt(m->details(), E, max_age(ZOEK_MAX_AGE));
+  return gelukt(m->details_api(), E, max_age(ZOEK_MAX_AGE));
 }
 
 Antwoord gezondheid(const Omgeving& o) {
