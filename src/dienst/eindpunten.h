@@ -1,7 +1,7 @@
 #pragma once
 // The service's answers without any network: from a request's method and
 // target to the answer's status, body, type and caching. The routes are one
-// table (dienst/routes.cpp): a path pattern, its endpoint, whether its errors
+// table (dienst/eindpunten.cpp): a path pattern, its endpoint, whether its errors
 // are pages or JSON, and its handler. The API answers {"success": true,
 // "data": ...} or {"success": false, "error": "<reden>"}; the members' pages
 // answer their errors as Dutch pages. Nothing a client sends gives a 500.

@@ -99,10 +99,12 @@ DagTijden dag_tijden(const Tijden& tijden, const Datum& datum) {
   return uit;
 }
 
-Tijden tijden_van(const DagTijden& dag) {
+namespace {
+
+Tijden als_teksten(const std::array<int, AANTAL_TIJDEN>& minuten) {
   Tijden uit;
   for (const TijdSoort& s : TIJD_SOORTEN) {
-    const int m = dag.begin[index_van(s.tijd)];
+    const int m = minuten[index_van(s.tijd)];
     if (m < 0) continue;
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d:%02d", (m / 60) % 24, m % 60);
@@ -110,5 +112,11 @@ Tijden tijden_van(const DagTijden& dag) {
   }
   return uit;
 }
+
+}  // namespace
+
+Tijden tijden_van(const DagTijden& dag) { return als_teksten(dag.begin); }
+
+Tijden iqamah_van(const DagTijden& dag) { return als_teksten(dag.iqamah); }
 
 }  // namespace tervalo

@@ -107,5 +107,8 @@ DagTijden dag_tijden(const Tijden& tijden, const Datum& datum);
 
 // The schedule of a day's times: each given time as "HH:MM".
 Tijden tijden_van(const DagTijden& dag);
+// The day's congregation times the same way: each known one as "HH:MM" on
+// the clock (one past midnight, 1440 and more, as the clock then reads).
+Tijden iqamah_van(const DagTijden& dag);
 
 }  // namespace tervalo

@@ -172,6 +172,17 @@ long long lees(const Json& c, const BereikInstelling& i, std::string* reden) {
   return *n;
 }
 
+std::optional<long long> lees(const Json& c, const KeuzeBereikInstelling& i, std::string* reden) {
+  const Json* v = zoek(c, i.key);
+  if (!v) return std::nullopt;
+  const auto n = als_geheel_getal(*v);
+  if (!n) return weiger<std::optional<long long>>(reden, "geen geheel getal", std::nullopt);
+  if (*n < i.min || *n > i.max)
+    return weiger<std::optional<long long>>(reden, std::to_string(*n) + " ligt niet " + bereik_tekst(i.min, i.max),
+                                            std::nullopt);
+  return *n;
+}
+
 Correcties lees(const Json& c, const CorrectieInstelling& i, std::string* reden) {
   const Json* v = zoek(c, i.key);
   if (!v) return {};

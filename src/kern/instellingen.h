@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -63,6 +64,14 @@ struct BereikInstelling {
   long long min;
   long long max;
 };
+// A whole number within a range, or none at all (the default: the key is
+// absent); a value that is refused is none, with the reason.
+struct KeuzeBereikInstelling {
+  static constexpr Soort soort = Soort::alleen_bestand;
+  const char* key;
+  long long min;
+  long long max;
+};
 // Whole minutes per prayer of the day (keys of VOLGORDE), each within the
 // range; the default is no correction at all.
 struct CorrectieInstelling {
@@ -103,6 +112,8 @@ inline constexpr PadInstelling ADHAN_FAJR{.key = "adhan_fajr"};
 // minutes added to computed times, days added to the Hijri date
 inline constexpr CorrectieInstelling CORRECTIES{.key = "correcties", .min = -60, .max = 60, .tijden = true};
 inline constexpr BereikInstelling HIJRI_CORRECTIE{.key = "hijri_correctie", .standaard = 0, .min = -2, .max = 2};
+// minutes before a congregation (iqamah) for its one reminder; none: no such reminder
+inline constexpr KeuzeBereikInstelling IQAMAH_MIN{.key = "iqamah_min", .min = 0, .max = 60};
 }  // namespace instelling
 
 // The one table: every setting, in the file's order. What is derived from it:
@@ -114,7 +125,7 @@ inline constexpr std::tuple INSTELLINGEN{
     &instelling::MOSKEE,      &instelling::MOSKEE_NAAM, &instelling::JUMMAH,    &instelling::NOTIFY_MIN,
     &instelling::FAJR_ANGLE,  &instelling::ISHA_ANGLE, &instelling::POSITIE_X,  &instelling::POSITIE_Y,
     &instelling::AUTOSTART,   &instelling::DIENST,     &instelling::ADHAN,      &instelling::ADHAN_FAJR,
-    &instelling::CORRECTIES,  &instelling::HIJRI_CORRECTIE};
+    &instelling::CORRECTIES,  &instelling::HIJRI_CORRECTIE, &instelling::IQAMAH_MIN};
 
 // f(setting) for each row of the table, in its order.
 template <class F>
@@ -198,6 +209,7 @@ inline constexpr const char* ADHAN = instelling::ADHAN.key;
 inline constexpr const char* ADHAN_FAJR = instelling::ADHAN_FAJR.key;
 inline constexpr const char* CORRECTIES = instelling::CORRECTIES.key;
 inline constexpr const char* HIJRI_CORRECTIE = instelling::HIJRI_CORRECTIE.key;
+inline constexpr const char* IQAMAH_MIN = instelling::IQAMAH_MIN.key;
 }  // namespace sleutel
 
 // The declared default in the form the file holds it: a number that is whole
@@ -229,6 +241,7 @@ bool cfg_aan(const Json& c, const std::string& key, bool fallback);
 // has its own reader where the service's address is chosen.)
 std::string lees(const Json& c, const PadInstelling& i, std::string* reden = nullptr);
 long long lees(const Json& c, const BereikInstelling& i, std::string* reden = nullptr);
+std::optional<long long> lees(const Json& c, const KeuzeBereikInstelling& i, std::string* reden = nullptr);
 Correcties lees(const Json& c, const CorrectieInstelling& i, std::string* reden = nullptr);
 
 // One line on standard error for a setting refused, once for each setting

@@ -102,7 +102,7 @@ class Omgeving {
     });
     // The day's schedule as the program has it: fetches on the schedule's worker.
     rooster_ = std::make_unique<tervalo::Dagrooster>(
-        [](std::optional<tervalo::Datum> d) { return tervalo::fetch_tijden(d); },
+        [](std::optional<tervalo::Datum> d) { return tervalo::fetch_dag(d); },
         [](std::function<void()> taak) { tervalo::rooster_werker().geef(tervalo::Verzoeksoort::rooster, std::move(taak)); });
     tervalo::volg_dagrooster(*rooster_);
     if (met_standin) {

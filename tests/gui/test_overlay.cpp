@@ -101,7 +101,7 @@ class TestOverlay : public QObject {
   double wand_ = 1000.0;
   QPointer<OverlayVenster> venster_;
   std::unique_ptr<Dagrooster> rooster_;
-  std::function<Tijden(std::optional<Datum>)> haal_;  // empty: the real fetch
+  std::function<OpgehaaldeDag(std::optional<Datum>)> haal_;  // empty: the real fetch
 
   QLabel* label() { return venster_->findChild<QLabel*>(QStringLiteral("overlay_label")); }
   PopupVenster* popup() { return open_popup(venster_); }
@@ -163,7 +163,7 @@ class TestOverlay : public QObject {
     // The day's schedule as the program has it, its fetches on the schedule's worker.
     haal_ = {};
     rooster_ = std::make_unique<Dagrooster>(
-        [this](std::optional<Datum> d) { return haal_ ? haal_(d) : fetch_tijden(d); },
+        [this](std::optional<Datum> d) { return haal_ ? haal_(d) : fetch_dag(d); },
         [](std::function<void()> taak) { rooster_werker().geef(Verzoeksoort::rooster, std::move(taak)); });
   }
 
@@ -331,6 +331,37 @@ class TestOverlay : public QObject {
       gevonden = gevonden || (w->isVisible() && w->windowTitle() == QStringLiteral("1 Sjawwal 1447"));
     QVERIFY(gevonden);
     QToolTip::hideText();
+  }
+
+  // Below the Hijri date, the day's next congregation while one is still to
+  // come, as the schedule's fetch brought it; a day without any keeps the date alone.
+  void tooltip_toont_volgende_iqamah() {
+    maak();
+    haal_ = [](std::optional<Datum>) {
+      return OpgehaaldeDag{dag_rooster(), {{"asr", "15:52"}, {"isha", "18:40"}}};
+    };
+    rooster_->na_pauze();
+    QTRY_VERIFY(!iqamah_nu()->empty());
+    const QPoint midden = venster_->rect().center();
+    auto tip = [this, midden] {
+      QHelpEvent vraag(QEvent::ToolTip, midden, venster_->mapToGlobal(midden));
+      QApplication::sendEvent(venster_, &vraag);
+      const QString tekst =
+          QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000) ? QToolTip::text() : QString();
+      QToolTip::hideText();
+      return tekst;
+    };
+    QCOMPARE(tip(), QStringLiteral("8 Rajab 1448\nIqamah Asr 15:52"));
+    nu_ = om(15, 52);
+    QCOMPARE(tip(), QStringLiteral("8 Rajab 1448\nIqamah Isha 18:40"));
+    nu_ = om(18, 40);
+    QCOMPARE(tip(), QStringLiteral("8 Rajab 1448"));
+    // a day fetched without congregations
+    nu_ = om(9, 0);
+    haal_ = [](std::optional<Datum>) { return OpgehaaldeDag{dag_rooster()}; };
+    rooster_->na_pauze();
+    QTRY_VERIFY(iqamah_nu()->empty());
+    QCOMPARE(tip(), QStringLiteral("8 Rajab 1448"));
   }
 
   void verversing_volgt_klok_en_rooster() {

@@ -116,6 +116,12 @@ TEST(Dag, ScheduleTextsAndBack) {
   EXPECT_EQ(dag.begin, (std::array<int, AANTAL_TIJDEN>{185, _, 825, _, 1300, 15}));
   EXPECT_EQ(dag.iqamah, (std::array<int, AANTAL_TIJDEN>{_, _, _, _, _, _}));
   EXPECT_EQ(tijden_van(dag), (Tijden{{"fajr", "03:05"}, {"dhuhr", "13:45"}, {"maghrib", "21:40"}, {"isha", "00:15"}}));
+  // The congregations as the clock reads them, one past midnight too.
+  DagTijden met_iqamah = dag;
+  met_iqamah.iqamah[index_van(Tijd::dhuhr)] = 835;
+  met_iqamah.iqamah[index_van(Tijd::maghrib)] = 1445;
+  EXPECT_EQ(iqamah_van(met_iqamah), (Tijden{{"dhuhr", "13:55"}, {"maghrib", "00:05"}}));
+  EXPECT_TRUE(iqamah_van(dag).empty());
   const auto m = dag_momenten(t, JUNI_20);
   ASSERT_EQ(m.size(), 4u);
   EXPECT_EQ(m.back(), (std::pair<std::string, Moment>{"isha", om(JUNI_21, 0, 15)}));

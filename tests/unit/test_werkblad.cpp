@@ -147,7 +147,9 @@ TEST_F(Werkmappen, TheTimetableReaderReadsTheRowsAsCsv) {
   ASSERT_NE(m, nullptr);
   const tervalo::Tijden maart1 = {{"fajr", "05:30"}, {"sunrise", "07:10"}, {"dhuhr", "13:30"},
                                   {"asr", "16:05"},  {"maghrib", "19:00"}, {"isha", "20:15"}};
-  EXPECT_EQ(m->dag(tervalo::Datum{year{2024} / March / 1}), maart1);
+  const auto dag1 = m->dag(tervalo::Datum{year{2024} / March / 1});
+  ASSERT_TRUE(dag1);
+  EXPECT_EQ(tervalo::tijden_van(*dag1), maart1);
   EXPECT_EQ(m->laatste(), (tervalo::Datum{year{2024} / March / 2}));
 
   // Headers over two lines in their cells, separators and quotes in a cell,
@@ -165,5 +167,7 @@ TEST_F(Werkmappen, TheTimetableReaderReadsTheRowsAsCsv) {
   eigen.rijen[4][6] = "19:02";
   set = moskee(tervalo::als_csv(eigen));
   ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
-  EXPECT_EQ(set.vind("m")->dag(tervalo::Datum{year{2024} / March / 2}).at("maghrib"), "19:02");
+  const auto dag2 = set.vind("m")->dag(tervalo::Datum{year{2024} / March / 2});
+  ASSERT_TRUE(dag2);
+  EXPECT_EQ(tervalo::tijden_van(*dag2).at("maghrib"), "19:02");
 }

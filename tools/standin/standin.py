@@ -244,6 +244,7 @@ def answer_salaat(q, data):
     else:
         date = dt.date.today()
     fajr_angle, isha_angle = 18.0, 17.0
+    mosque = None
     day = {"date": date.isoformat(), "source": source}
     if source == "custom":
         fajr_angle = _number(q.get("fajr_angle", "18"))
@@ -259,7 +260,14 @@ def answer_salaat(q, data):
     times = compute_times(lat, lng, date, fajr_angle, isha_angle, local_utc_offset_hours(date))
     out = {k: hhmm(v) for k, v in times.items()}
     out.update(day)
+    if mosque is not None and "iqamah" in mosque:
+        out["iqamah"] = {k: hhmm(times[k] + int(na.lstrip("+")) / 60.0) for k, na in mosque["iqamah"].items()}
     return 200, {"success": True, "data": [out]}
+
+
+def public(mosque):
+    """The mosque's record as the service shows it: without its congregation rules."""
+    return {k: v for k, v in mosque.items() if k != "iqamah"}
 
 
 def answer_masaajid(q, data):
@@ -268,7 +276,7 @@ def answer_masaajid(q, data):
     for m in data["mosques"]:
         texts = [m.get(k, "") for k in ("label", "name", "city")]
         if any(term in t.casefold() for t in texts):
-            items.append(m)
+            items.append(public(m))
     return 200, {"success": True, "data": items}
 
 
@@ -276,7 +284,7 @@ def answer_detail(slug, data):
     m = next((m for m in data["mosques"] if m["slug"] == slug), None)
     if m is None:
         return 404, {"success": False, "message": "mosque not found"}
-    return 200, {"success": True, "data": m}
+    return 200, {"success": True, "data": public(m)}
 
 
 def answer_search(q, data):

@@ -148,6 +148,25 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
   }
 }
 
+void verstuur_iqamah_herinneringen(const Moment& nu, const Datum& datum, const Tijden& iqamah,
+                                   std::optional<long long> minuten, const std::string& moskee,
+                                   const Zender& stuur) {
+  if (!minuten) return;
+  // With 0 minutes the reminder is the congregation's own minute, as an at-time one.
+  const double tot = static_cast<double>(*minuten) * 60.0;
+  const double vanaf = *minuten == 0 ? -60.0 : 0.0;
+  const std::string dag = datum_tekst(datum);
+  for (const char* key : GEBED_SLEUTELS) {
+    auto it = iqamah.find(key);
+    if (it == iqamah.end()) continue;
+    const auto moment = als_dt(it->second, datum);
+    if (!moment) continue;
+    const double over = seconden_tussen(nu, *moment);
+    if (over > vanaf && over <= tot)
+      eenmalig(dag + "_" + key + "_iqamah", "Iqamah " + label_voor(key) + " om " + it->second, moskee, stuur);
+  }
+}
+
 void herinnering_pass(HerinneringThread& thread) {
   const Datum vandaag_ = vandaag();
   if (vandaag_ != thread.laatste_datum) {
@@ -159,6 +178,16 @@ void herinnering_pass(HerinneringThread& thread) {
   const std::string jummah = lees(instelling::JUMMAH);
   verstuur_herinneringen(nu, vandaag_, *tijden, notify_min_setting(), thread.stuur, thread.kies,
                          thread.bij_gebed, jummah);
+
+  const TijdenPtr iqamah = iqamah_nu();
+  if (iqamah->empty()) return;
+  // A refused iqamah_min was said at start-up; here it is none.
+  const auto [minuten, moskee] = cfg_met([](const Json& c) {
+    std::string naam = lees(c, instelling::MOSKEE_NAAM);
+    if (naam.empty()) naam = lees(c, instelling::MOSKEE);
+    return std::pair{lees(c, instelling::IQAMAH_MIN), naam};
+  });
+  verstuur_iqamah_herinneringen(nu, vandaag_, *iqamah, minuten, moskee, thread.stuur);
 }
 
 }  // namespace tervalo

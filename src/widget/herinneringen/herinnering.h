@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "herinneringen/adhan.h"
@@ -54,6 +55,19 @@ void verstuur_herinneringen(const Moment& nu, const Datum& datum, const Tijden& 
                             const Json& notify_min, const Zender& stuur, const Kiezer& kies,
                             const BijGebed& bij_gebed = {}, const std::string& jummah = {});
 
+// The congregation reminders of a pass: with `minuten` (the iqamah_min
+// setting) given, one notification that many minutes before each
+// congregation of `iqamah` (prayer key -> HH:MM, taken on `datum` as the
+// reminders above take their times), titled "Iqamah {label} om {HH:MM}",
+// with the mosque's name `moskee` as its text. It is due in the first pass
+// within those minutes before the congregation (with 0: within the minute
+// from it on), sent through `stuur` and recorded as "{datum}_{key}_iqamah"
+// in notif_verstuurd, once. Without `minuten`, or without congregation
+// times, nothing.
+void verstuur_iqamah_herinneringen(const Moment& nu, const Datum& datum, const Tijden& iqamah,
+                                   std::optional<long long> minuten, const std::string& moskee,
+                                   const Zender& stuur);
+
 // What the reminder thread keeps between passes, and what it calls.
 struct HerinneringThread {
   Datum laatste_datum;  // local date of the previous pass
@@ -66,7 +80,9 @@ struct HerinneringThread {
 // notif_verstuurd is emptied and the date taken as the last one; then what is
 // due is sent on one snapshot of tijden (the day's schedule, kept by the
 // schedule object, ophalen/dagrooster.h), with notify_min read afresh under one
-// hold of cfg. The pass never fetches.
+// hold of cfg; then the congregation reminders on one snapshot of the day's
+// congregation times (iqamah_nu), with iqamah_min and the mosque's name read
+// under one hold. The pass never fetches.
 void herinnering_pass(HerinneringThread& thread);
 
 }  // namespace tervalo

@@ -40,8 +40,8 @@ Dagrooster::~Dagrooster() {
   if (g_rooster == this) g_rooster = nullptr;
 }
 
-void Dagrooster::start(Tijden tijden, const Datum& datum, int interval_ms) {
-  tijden_publiceer(std::move(tijden), datum);
+void Dagrooster::start(OpgehaaldeDag dag, const Datum& datum, int interval_ms) {
+  tijden_publiceer(std::move(dag.tijden), datum, std::move(dag.iqamah));
   laatste_datum_ = datum;
   klok_->start(interval_ms);
 }
@@ -73,17 +73,17 @@ void Dagrooster::haal(Aanleiding waarom) {
   const Datum datum = vandaag();
   const bool met_datum = waarom == Aanleiding::nieuwe_dag || waarom == Aanleiding::opnieuw;
   auto taak = [haal = haal_, anker = anker_, nummer, waarom, datum, met_datum] {
-    Tijden tijden;
+    OpgehaaldeDag dag;
     try {
-      if (haal) tijden = haal(met_datum ? std::optional<Datum>(datum) : std::nullopt);
+      if (haal) dag = haal(met_datum ? std::optional<Datum>(datum) : std::nullopt);
     } catch (...) {
-      tijden.clear();  // as a fetch that brought nothing
+      dag = {};  // as a fetch that brought nothing
     }
     std::lock_guard<std::mutex> hold(anker->mutex);
     if (!anker->doel) return;
     Dagrooster* doel = anker->doel;
     QMetaObject::invokeMethod(
-        doel, [doel, nummer, waarom, datum, t = std::move(tijden)] { doel->neem(nummer, waarom, datum, t); },
+        doel, [doel, nummer, waarom, datum, d = std::move(dag)] { doel->neem(nummer, waarom, datum, d); },
         Qt::QueuedConnection);
   };
   try {
@@ -98,13 +98,13 @@ void Dagrooster::haal(Aanleiding waarom) {
   }
 }
 
-void Dagrooster::neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const Tijden& tijden) {
+void Dagrooster::neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const OpgehaaldeDag& dag) {
   // The answer of a fetch that a save's has replaced is not taken.
   if (nummer != onderweg_) return;
   onderweg_ = 0;
-  const bool opgehaald = !tijden.empty();
+  const bool opgehaald = !dag.tijden.empty();
   if (opgehaald) {
-    tijden_publiceer(tijden, datum);
+    tijden_publiceer(dag.tijden, datum, dag.iqamah);
   } else if (waarom == Aanleiding::opslaan && andere_bron_) {
     tijden_publiceer({}, datum);
   }

@@ -32,10 +32,11 @@ class Dagrooster : public QObject {
   enum class Aanleiding { nieuwe_dag, opnieuw, pauze, opslaan };
   Q_ENUM(Aanleiding)
 
-  // Fetches a date's schedule, today's when no date is given (the service
-  // then takes its own today); empty on failure (fetch_tijden in the program).
-  // A new date is asked for by name, a suspend's and a save's fetch not.
-  using Haler = std::function<Tijden(std::optional<Datum>)>;
+  // Fetches a date's schedule with its congregation times, today's when no
+  // date is given (the service then takes its own today); empty times on
+  // failure (fetch_dag in the program). A new date is asked for by name, a
+  // suspend's and a save's fetch not.
+  using Haler = std::function<OpgehaaldeDag(std::optional<Datum>)>;
   // Runs a fetch off the GUI thread (the schedule's worker in the program).
   using Uitvoerder = std::function<void(std::function<void()>)>;
 
@@ -46,7 +47,7 @@ class Dagrooster : public QObject {
 
   // The schedule fetched at start-up, before the windows existed, for `datum`
   // (published as it is: empty when that fetch failed), and the checks begin.
-  void start(Tijden tijden, const Datum& datum, int interval_ms = 30000);
+  void start(OpgehaaldeDag dag, const Datum& datum, int interval_ms = 30000);
 
   // Applies the rule at this moment (the timer's call).
   void controleer();
@@ -71,7 +72,7 @@ class Dagrooster : public QObject {
 
  private:
   void haal(Aanleiding waarom);
-  void neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const Tijden& tijden);
+  void neem(std::uint64_t nummer, Aanleiding waarom, const Datum& datum, const OpgehaaldeDag& dag);
 
   struct Anker;
 

@@ -15,8 +15,9 @@
 namespace tervalo {
 namespace {
 
-// The day's schedule as its source gives it, before the user's minutes.
-Tijden haal_tijden(const Json& instellingen, std::optional<Datum> datum);
+// The day's schedule as its source gives it, before the user's minutes, with
+// the congregation times of a mosque.
+OpgehaaldeDag haal_tijden(const Json& instellingen, std::optional<Datum> datum);
 
 AdresInstelling g_adres{DienstAdres{build::SERVICE_URL, build::EXTRA_CA, 10}};
 
@@ -65,14 +66,30 @@ Tijden bereken_op_apparaat(const Json& instellingen, std::optional<Datum> datum)
   return bereken_tijden(lat.get<double>(), lng.get<double>(), datum.value_or(vandaag()), *bron);
 }
 
-// The chosen mosque's row for the date, from the mosques on this computer.
-Tijden moskee_dag(const Json& instellingen, std::optional<Datum> datum) {
+// The chosen mosque's row for the date, from the mosques on this computer,
+// with its congregation times.
+OpgehaaldeDag moskee_dag(const Json& instellingen, std::optional<Datum> datum) {
   const std::string slug = cfg_tekst(instellingen, sleutel::MOSKEE);
   if (slug.empty()) return {};
   const auto set = lokale_moskeeen();
   const Moskee* moskee = set->vind(slug);
   const auto dag = moskee ? moskee->dag(datum.value_or(vandaag())) : std::nullopt;
-  return dag ? tijden_van(*dag) : Tijden{};
+  if (!dag) return {};
+  return {tijden_van(*dag), iqamah_van(*dag)};
+}
+
+// The congregation times of the service's day object: its member "iqamah",
+// prayer key -> time text; anything else in it (and a member that is no
+// object) left out.
+Tijden iqamah_uit(const Json& dag) {
+  Tijden uit;
+  auto it = dag.find("iqamah");
+  if (it == dag.end() || !it->is_object()) return uit;
+  for (const char* key : GEBED_SLEUTELS) {
+    auto t = it->find(key);
+    if (t != it->end() && is_tijd_tekst(*t)) uit[key] = t->get<std::string>();
+  }
+  return uit;
 }
 
 bool is_cijfers(std::string_view s) {
@@ -162,7 +179,13 @@ bool heeft_gebedsdienst() { return !gebedsdienst().basis.empty(); }
 
 std::optional<std::string> query_waarde(const Json& v) { return als_tekst(v); }
 
-Tijden fetch_tijden(std::optional<Datum> datum) {
+Tijden fetch_tijden(std::optional<Datum> datum) { return fetch_dag(datum).tijden; }
+
+Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
+  return fetch_dag_met(instellingen, datum).tijden;
+}
+
+OpgehaaldeDag fetch_dag(std::optional<Datum> datum) {
   Json instellingen = cfg_met([](const Json& c) {
     Json kopie = Json::object();
     if (!c.is_object()) return kopie;
@@ -173,11 +196,12 @@ Tijden fetch_tijden(std::optional<Datum> datum) {
     }
     return kopie;
   });
-  return fetch_tijden_met(instellingen, datum);
+  return fetch_dag_met(instellingen, datum);
 }
 
-Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
-  Tijden tijden = haal_tijden(instellingen, datum);
+OpgehaaldeDag fetch_dag_met(const Json& instellingen, std::optional<Datum> datum) {
+  OpgehaaldeDag dag = haal_tijden(instellingen, datum);
+  Tijden& tijden = dag.tijden;
   // The user's minutes on a computed source, wherever it was computed; a
   // mosque's own timetable is its own time and stays as it is.
   const Json* methode = instellingen.is_object() && instellingen.contains(sleutel::METHODE)
@@ -189,12 +213,12 @@ Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum) {
     if (!reden.empty()) meld_ongeldige_instelling(sleutel::CORRECTIES, reden);
     tijden = pas_correcties_toe(tijden, correcties);
   }
-  return tijden;
+  return dag;
 }
 
 namespace {
 
-Tijden haal_tijden(const Json& instellingen, std::optional<Datum> datum) {
+OpgehaaldeDag haal_tijden(const Json& instellingen, std::optional<Datum> datum) {
   if (!instellingen.is_object()) return {};
   for (const char* k : {sleutel::METHODE, sleutel::LAT, sleutel::LNG})
     if (!instellingen.contains(k)) return {};  // no request
@@ -231,6 +255,8 @@ Tijden haal_tijden(const Json& instellingen, std::optional<Datum> datum) {
     auto it = dag.find(key);
     if (it != dag.end() && is_tijd_tekst(*it)) tijden[key] = it->get<std::string>();
   }
+  // A mosque's congregation times, where the service knows them.
+  if (mawaqit && !tijden.empty()) return {std::move(tijden), iqamah_uit(dag)};
   return tijden;
 }
 

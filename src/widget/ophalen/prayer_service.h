@@ -43,6 +43,11 @@ std::optional<std::string> query_waarde(const Json& v);
 Tijden fetch_tijden(std::optional<Datum> datum = std::nullopt);
 // The same for explicit settings.
 Tijden fetch_tijden_met(const Json& instellingen, std::optional<Datum> datum);
+// The same day with its congregation times: a mosque's (with "mawaqit"),
+// from the service's answer (its day's member "iqamah") or from the mosque on
+// this computer; none for the other sources.
+OpgehaaldeDag fetch_dag(std::optional<Datum> datum = std::nullopt);
+OpgehaaldeDag fetch_dag_met(const Json& instellingen, std::optional<Datum> datum);
 
 // Mosque items in the service's order; empty on any failure. Without a
 // service: the search over the mosques on this computer.

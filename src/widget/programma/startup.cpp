@@ -73,13 +73,13 @@ int start_programma() {
   // application object at a time, and no Qt thread may run without one. The
   // times computed on the device need neither.
   const Datum datum = vandaag();
-  Tijden eerste;
+  OpgehaaldeDag eerste;
   if (heeft_gebedsdienst()) {
     const auto kern = maak_kern_app();
-    eerste = fetch_tijden();
+    eerste = fetch_dag();
     stop_netwerk();
   } else {
-    eerste = fetch_tijden();
+    eerste = fetch_dag();
   }
 
   // Half a second before the window appears, so a desktop that starts many
@@ -89,7 +89,7 @@ int start_programma() {
   const auto app = maak_app();
   // From here on the schedule object alone decides when to fetch again; its
   // fetches run on the schedule's worker. The reminders follow its changes.
-  Dagrooster rooster([](std::optional<Datum> d) { return fetch_tijden(d); },
+  Dagrooster rooster([](std::optional<Datum> d) { return fetch_dag(d); },
                    [](std::function<void()> taak) { rooster_werker().geef(Verzoeksoort::rooster, std::move(taak)); });
   rooster.start(std::move(eerste), datum);
   start_herinneringen(rooster);

@@ -29,6 +29,7 @@ Json g_cfg = Json::object();
 
 std::mutex g_tijden_mutex;
 TijdenPtr g_tijden = std::make_shared<const Tijden>();
+TijdenPtr g_iqamah = std::make_shared<const Tijden>();
 std::optional<Datum> g_tijden_datum;
 
 std::mutex g_notif_mutex;
@@ -147,13 +148,20 @@ TijdenPtr tijden_nu() {
   return g_tijden;
 }
 
-void tijden_publiceer(Tijden nieuw, std::optional<Datum> datum) {
+TijdenPtr iqamah_nu() {
+  std::lock_guard<std::mutex> hold(g_tijden_mutex);
+  return g_iqamah;
+}
+
+void tijden_publiceer(Tijden nieuw, std::optional<Datum> datum, Tijden iqamah) {
   auto ptr = std::make_shared<const Tijden>(std::move(nieuw));
+  auto iqamah_ptr = std::make_shared<const Tijden>(std::move(iqamah));
   const Datum voor = datum.value_or(vandaag());
   std::lock_guard<std::mutex> hold(g_tijden_mutex);
   g_tijden.swap(ptr);
+  g_iqamah.swap(iqamah_ptr);
   g_tijden_datum = voor;
-  // the old map is released after the lock, when ptr goes out of scope
+  // the old maps are released after the lock, when the pointers go out of scope
 }
 
 std::optional<Datum> tijden_datum() {

@@ -7,7 +7,8 @@
 //    cfg_vervang (loading); readers copy what they need under one hold
 //    (cfg_kopie / cfg_met).
 //  - tijden: an immutable map, published by one atomic swap; readers take one
-//    snapshot per piece of work (tijden_nu).
+//    snapshot per piece of work (tijden_nu). Beside it, swapped with it, the
+//    day's congregation times (iqamah_nu): the one place the program keeps them.
 //  - notif_verstuurd: its own mutex; never held while a notification is sent.
 //  - tasks for the GUI thread: one way in, post_naar_gui; the floating window
 //    receives them while it exists, and a post without it is dropped.
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "kern/typen.h"
 
@@ -88,10 +90,24 @@ auto cfg_met(F&& f) {
 }
 
 // ---- tijden ----------------------------------------------------------------
+// A day as it is fetched: its times, and the congregation (iqamah) time of
+// each prayer whose source, a mosque, gives one (prayer key -> HH:MM; empty
+// for every other source). A fetch of times alone converts to one.
+struct OpgehaaldeDag {
+  Tijden tijden;
+  Tijden iqamah;
+  OpgehaaldeDag() = default;
+  OpgehaaldeDag(Tijden t, Tijden i = {}) : tijden(std::move(t)), iqamah(std::move(i)) {}
+};
+
 TijdenPtr tijden_nu();                 // one snapshot; never null
-// Replaces the whole map at once, recording the local date it was fetched for
-// (today when not given).
-void tijden_publiceer(Tijden nieuw, std::optional<std::chrono::year_month_day> datum = std::nullopt);
+// The congregation times published with the current times; one snapshot,
+// never null (empty when the day has none).
+TijdenPtr iqamah_nu();
+// Replaces the whole map, and the congregation times with it, at once,
+// recording the local date they were fetched for (today when not given).
+void tijden_publiceer(Tijden nieuw, std::optional<std::chrono::year_month_day> datum = std::nullopt,
+                      Tijden iqamah = {});
 // The date the current map was fetched for; nothing before the first publication.
 std::optional<std::chrono::year_month_day> tijden_datum();
 

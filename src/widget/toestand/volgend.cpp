@@ -12,4 +12,10 @@ std::optional<VolgendGebed> volgend_gebed() {
   return volgend_gebed_op(nu, *tijden, jummah);
 }
 
+std::optional<VolgendGebed> volgende_iqamah() {
+  const Moment nu = nu_lokaal();
+  const TijdenPtr iqamah = iqamah_nu();
+  return volgend_gebed_op(nu, *iqamah, {});
+}
+
 }  // namespace tervalo

@@ -8,5 +8,8 @@
 namespace tervalo {
 
 std::optional<VolgendGebed> volgend_gebed();
+// The next congregation as the program stands now: of one snapshot of the
+// day's congregation times (iqamah_nu), by the rule of volgend_gebed_op.
+std::optional<VolgendGebed> volgende_iqamah();
 
 }  // namespace tervalo

@@ -70,7 +70,12 @@ std::string overlay_tekst() {
 
 std::string overlay_tooltip() {
   const Datum vandaag_ = vandaag();
-  return cfg_met([&vandaag_](const Json& c) { return hijri_tekst_op(vandaag_, c); });
+  std::string tekst = cfg_met([&vandaag_](const Json& c) { return hijri_tekst_op(vandaag_, c); });
+  if (const auto iqamah = volgende_iqamah()) {
+    if (!tekst.empty()) tekst += '\n';
+    tekst += "Iqamah " + label_voor(iqamah->key) + " " + iqamah->tijd;
+  }
+  return tekst;
 }
 
 OverlayVenster::OverlayVenster()

@@ -31,7 +31,8 @@ Bureaublad bureaublad();
 std::string overlay_tekst();
 
 // The window's tooltip for this moment: today's Hijri date ("9 Rajab 1448"),
-// computed when the tooltip is asked for, never before.
+// and below it, while the day has one still to come, the next congregation
+// ("Iqamah Isha 20:15"); computed when the tooltip is asked for, never before.
 std::string overlay_tooltip();
 
 // The floating window. Made, placed and shown by its constructor, which also
