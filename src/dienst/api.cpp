@@ -10,7 +10,6 @@
 #include "dienst/zone.h"
 #include "kern/gebeden.h"
 #include "kern/instellingen.h"
-#include "rooster/tijdtekst.h"
 
 namespace tervalo::dienst {
 namespace {
@@ -28,14 +27,13 @@ Json dag_object(const Datum& d, const Tijden& t) {
   return dag;
 }
 
-// The congregation times a mosque's day knows, by the keys of the times:
-// {"dhuhr": "13:05", …} ("HH:MM" as the clock shows it, one past midnight too).
+// The congregation times a mosque's day knows, by the keys of the times in
+// the day's order: {"dhuhr": "13:05", …} (iqamah_van: as the clock shows them).
 Json iqamah_object(const DagTijden& dag) {
+  const Tijden iqamah = iqamah_van(dag);
   Json uit = Json::object();
-  for (const TijdSoort& s : TIJD_SOORTEN) {
-    const int m = dag.iqamah[index_van(s.tijd)];
-    if (m >= 0) uit[s.key] = tijd_tekst(m % 1440);
-  }
+  for (const char* k : VOLGORDE)
+    if (const auto it = iqamah.find(k); it != iqamah.end()) uit[k] = it->second;
   return uit;
 }
 
