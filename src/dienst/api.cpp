@@ -27,6 +27,16 @@ Json dag_object(const Datum& d, const Tijden& t) {
   return dag;
 }
 
+// The congregation times a mosque's day knows, by the keys of the times in
+// the day's order: {"dhuhr": "13:05", …} (iqamah_van: as the clock shows them).
+Json iqamah_object(const DagTijden& dag) {
+  const Tijden iqamah = iqamah_van(dag);
+  Json uit = Json::object();
+  for (const char* k : VOLGORDE)
+    if (const auto it = iqamah.find(k); it != iqamah.end()) uit[k] = it->second;
+  return uit;
+}
+
 // An angle of "custom": absent gives the widget's default; else a number
 // strictly between 0 and 90.
 std::variant<double, std::string> hoek(const Vraag& v, const char* naam, double standaard) {
@@ -117,7 +127,9 @@ Antwoord salaat(const Vraag& v, const Omgeving& o, std::int64_t nu) {
     const std::int64_t n = datum && sys_days{*datum} != sys_days{vandaag.datum}
                                ? MOSKEE_MAX_AGE
                                : std::min<std::int64_t>(vandaag.rest, MOSKEE_MAX_AGE);
-    return gelukt(Json::array({dag_object(d, t)}), E, max_age(n));
+    Json object = dag_object(d, t);
+    object["iqamah"] = iqamah_object(*dag);
+    return gelukt(Json::array({std::move(object)}), E, max_age(n));
   }
 
   const auto gelezen = parameters_van(v, *soort);
@@ -151,7 +163,7 @@ Antwoord details(std::string_view slug, const Omgeving& o) {
   const MoskeeSetPtr set = o.moskeeen ? o.moskeeen->huidig() : nullptr;
   const Moskee* m = set ? set->vind(slug) : nullptr;
   if (!m) return mislukt(404, "onbekende moskee", E);
-  return gelukt(m->details(), E, max_age(ZOEK_MAX_AGE));
+  return gelukt(m->details_api(), E, max_age(ZOEK_MAX_AGE));
 }
 
 Antwoord gezondheid(const Omgeving& o) {

@@ -9,6 +9,7 @@
 #include "dienst/html.h"
 #include "dienst/kalender.h"
 #include "dienst/moskee.h"
+#include "dienst/tekst.h"
 #include "dienst/zone.h"
 #include "kern/bronnen.h"
 #include "kern/gebeden.h"
@@ -23,6 +24,10 @@ constexpr int VOORAF = 7;          // days of a mosque's feed before today
 constexpr int FEED_DAGEN = 366;    // at most this far ahead
 constexpr int PLAATS_DAGEN = 60;   // days of a place's feed
 constexpr int STANDAARD_DUUR = 15; // minutes of an event without iqamah
+constexpr int VRIJDAG = 4;         // weekdag(): Monday 0
+
+// "1 van 2": the place of the k-th (from 0) of n prayers.
+std::string rangnummer(std::size_t k, std::size_t n) { return std::to_string(k + 1) + " van " + std::to_string(n); }
 
 // The events of a mosque's feed on `vandaag`.
 IcsAgenda agenda_van(const Moskee& m, const Tijdzone& zone, const Datum& vandaag) {
@@ -32,8 +37,8 @@ IcsAgenda agenda_van(const Moskee& m, const Tijdzone& zone, const Datum& vandaag
   IcsAgenda agenda;
   agenda.naam = moskee_tekst(m, "name") + " – gebedstijden";
   agenda.stempel = eerste.time_since_epoch().count() * DAG;
-  const std::string jumua = jumua_van(m);
-  const int jumua_min = jumua.empty() ? -1 : *lees_tijd(jumua);
+  const std::vector<int>& jumua = m.jumua();
+  auto eid = m.eid().begin();  // ordered by date
   for (sys_days d = std::max(eerste, m.eerste() ? sys_days{*m.eerste()} : eerste); d <= laatste; d += days{1}) {
     const Datum datum{d};
     const auto dag = momenten(m, zone, datum);
@@ -49,13 +54,30 @@ IcsAgenda agenda_van(const Moskee& m, const Tijdzone& zone, const Datum& vandaag
       if (dag->rij.iqamah[i] >= 0) g.beschrijving = "Iqamah " + tijd_tekst(dag->rij.iqamah[i] % 1440);
       agenda.gebeurtenissen.push_back(std::move(g));
     }
-    if (jumua_min >= 0 && weekdag(datum) == 4) {
+    // Each khutbah of a Friday its own event; the first keeps the identity
+    // the Friday prayer had when there was one.
+    for (std::size_t k = 0; weekdag(datum) == VRIJDAG && k < jumua.size(); ++k) {
       IcsGebeurtenis g;
-      g.uid = voor + "jumua@tervalo";
-      g.begin = epoch_van(zone, datum, jumua_min);
+      g.uid = voor + "jumua" + (k == 0 ? std::string() : "-" + std::to_string(k + 1)) + "@tervalo";
+      g.begin = epoch_van(zone, datum, jumua[k]);
       g.eind = g.begin + STANDAARD_DUUR * 60;
       g.titel = "Vrijdaggebed";
+      g.beschrijving = "Khutbah " + tijd_tekst(jumua[k]);
+      if (jumua.size() > 1) g.beschrijving += " (" + rangnummer(k, jumua.size()) + ")";
       agenda.gebeurtenissen.push_back(std::move(g));
+    }
+    while (eid != m.eid().end() && sys_days{eid->datum} < d) ++eid;
+    for (; eid != m.eid().end() && sys_days{eid->datum} == d; ++eid) {
+      for (std::size_t k = 0; k < eid->tijden.size(); ++k) {
+        IcsGebeurtenis g;
+        g.uid = voor + "eid-" + std::to_string(k + 1) + "@tervalo";
+        g.begin = epoch_van(zone, datum, eid->tijden[k]);
+        g.eind = g.begin + STANDAARD_DUUR * 60;
+        g.titel = zonder_stuurtekens(eid->naam);
+        g.beschrijving = "Eid-gebed " + tijd_tekst(eid->tijden[k]);
+        if (eid->tijden.size() > 1) g.beschrijving += " (" + rangnummer(k, eid->tijden.size()) + ")";
+        agenda.gebeurtenissen.push_back(std::move(g));
+      }
     }
   }
   return agenda;

@@ -19,9 +19,15 @@ IanaZone moskee_zone(const Moskee& m) {
   return eigen_zone();
 }
 
-std::string jumua_van(const Moskee& m) {
-  const std::string j = moskee_tekst(m, "jumua");
-  return j.size() == 5 && lees_tijd(j) ? j : std::string();
+std::string tijden_opgesomd(const std::vector<int>& minuten) {
+  std::string uit;
+  for (std::size_t i = 0; i < minuten.size(); ++i) {
+    if (i > 0) uit += i + 1 == minuten.size() ? " en " : ", ";
+    uit += tijd_tekst(minuten[i] % 1440);
+  }
+  return uit;
 }
+
+std::string jumua_van(const Moskee& m) { return tijden_opgesomd(m.jumua()); }
 
 }  // namespace tervalo::dienst

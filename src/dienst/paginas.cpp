@@ -8,7 +8,9 @@
 #include "dienst/antwoord.h"
 #include "dienst/dag.h"
 #include "dienst/kalender.h"
+#include "dienst/moskee.h"
 #include "dienst/zone.h"
+#include "kalender/hijri.h"
 #include "kern/gebeden.h"
 #include "rooster/tijdtekst.h"
 
@@ -21,7 +23,32 @@ constexpr int ZOEK_MAX_AGE = 300;
 constexpr year_month EERSTE_MAAND = year{1} / January;
 constexpr year_month LAATSTE_MAAND = year{9999} / December;
 
+constexpr int RAMADAN = 9;
+constexpr int EID_DAGEN_VOORAF = 7;
+
 std::string iqamah_tekst(int m) { return m < 0 ? std::string() : tijd_tekst(m % 1440); }
+
+// The lines below the day's times: the Friday prayer, Imsak and Iftar on a
+// day of Ramadan that has an Imsak, and an Eid from seven days before it.
+std::string dag_regels(const Moskee& m, const Datum& vandaag, const std::optional<HijriDatum>& hijri,
+                       const std::optional<DagEpoch>& dag) {
+  std::string h;
+  if (const std::string jumua = jumua_van(m); !jumua.empty()) h += "<p>Vrijdaggebed: " + jumua + "</p>\n";
+  if (hijri && hijri->maand == RAMADAN && dag && dag->rij.imsak >= 0) {
+    h += "<p class=\"vasten\">Imsak " + tijd_tekst(dag->rij.imsak);
+    if (const int maghrib = dag->rij.begin[index_van(Tijd::maghrib)]; maghrib >= 0)
+      h += " \u00b7 Iftar " + tijd_tekst(maghrib);
+    h += "</p>\n";
+  }
+  for (const EidDag& e : m.eid()) {
+    const auto dagen = (sys_days{e.datum} - sys_days{vandaag}).count();
+    if (dagen < 0 || dagen > EID_DAGEN_VOORAF) continue;
+    h += "<p class=\"eid\">";
+    h += dagen == 0 ? "Vandaag " + html_naam(e.naam) : html_naam(e.naam) + " op " + lange_datum(e.datum);
+    h += ": " + tijden_opgesomd(e.tijden) + "</p>\n";
+  }
+  return h;
+}
 
 }  // namespace
 
@@ -86,6 +113,8 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
   if (!stad.empty()) h += "<p class=\"plaats\">" + html_naam(stad) + "</p>\n";
 
   h += "<section class=\"vandaag\">\n<h2>Vandaag, " + lange_datum(vandaag.datum) + "</h2>\n";
+  const auto hijri = hijri_datum(vandaag.datum, m.hijri_correctie());
+  if (hijri) h += "<p class=\"hijri\">" + html_tekst(hijri_tekst(*hijri)) + "</p>\n";
   const auto dag = momenten(m, zone, vandaag.datum);
   if (!dag) {
     h += "<p>Geen tijden van deze moskee voor vandaag.</p>\n";
@@ -129,8 +158,7 @@ Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu) {
       geldig = std::min(geldig, doel->second - nu);
     }
   }
-  if (const std::string jumua = jumua_van(m); !jumua.empty())
-    h += "<p>Vrijdaggebed: " + jumua + "</p>\n";
+  h += dag_regels(m, vandaag.datum, hijri, dag);
   // The mosque's announcements of today (plain text).
   for (const Mededeling& md : m.mededelingen())
     if (sys_days{md.van} <= sys_days{vandaag.datum} && sys_days{vandaag.datum} <= sys_days{md.tot})

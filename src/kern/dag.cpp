@@ -61,7 +61,8 @@ const TijdMoment* DagMomenten::van(Tijd t) const {
 }
 
 DagMomenten momenten_van(const DagTijden& dag) {
-  DagMomenten uit{dag.datum, {}};
+  DagMomenten uit{dag.datum, {}, std::nullopt};
+  if (dag.imsak >= 0) uit.imsak = op_minuut(dag.datum, dag.imsak);
   const auto genomen = genomen_minuten(dag.begin);
   for (const TijdSoort& s : TIJD_SOORTEN) {
     const std::size_t i = index_van(s.tijd);

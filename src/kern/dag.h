@@ -57,10 +57,13 @@ inline constexpr int GEEN_TIJD = -1;
 // after the same midnight (GEEN_TIJD where none; 1440 and more past midnight, for
 // a congregation after a start written before midnight). A time written past
 // midnight (an Isha of 00:15) is stored as written; momenten_van places it.
+// Imsak, where the day has one, is the start of the fast: minutes after the
+// same midnight, not after Fajr (GEEN_TIJD: none).
 struct DagTijden {
   Datum datum{};
   std::array<int, AANTAL_TIJDEN> begin{GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD};
   std::array<int, AANTAL_TIJDEN> iqamah{GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD, GEEN_TIJD};
+  int imsak = GEEN_TIJD;
   bool operator==(const DagTijden&) const = default;
 };
 
@@ -84,6 +87,7 @@ struct TijdMoment {
 struct DagMomenten {
   Datum datum{};
   std::vector<TijdMoment> tijden;
+  std::optional<Moment> imsak;  // on the date itself, before Fajr
   // The moments of that time; null when the day does not give it.
   const TijdMoment* van(Tijd t) const;
 };

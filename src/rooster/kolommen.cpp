@@ -26,7 +26,9 @@ constexpr Naam NAMEN[] = {
     {"dhuhur", DHUHR},                                                                             //
     {"asr", ASR},         {"asar", ASR},     {"aser", ASR},                                        //
     {"maghrib", MAGHRIB}, {"magrib", MAGHRIB}, {"maghreb", MAGHRIB},                               //
-    {"isha", ISHA},       {"ishaa", ISHA},   {"esha", ISHA},
+    {"isha", ISHA},       {"ishaa", ISHA},   {"esha", ISHA},                                       //
+    {"imsak", kolom::IMSAK}, {"suhoor", kolom::IMSAK}, {"suhur", kolom::IMSAK}, {"sahur", kolom::IMSAK},
+    {"sehri", kolom::IMSAK},
 };
 
 constexpr std::string_view GEMEENTE[] = {"jamaat", "jamah", "jamaah", "iqamah", "iqama", "cemaat"};
@@ -83,8 +85,8 @@ Herkenning herken(const std::string& kop) {
     }
   }
   if (gemeente) {
-    // A prayer's congregation; sunrise and the date have none.
-    if (h.soort == kolom::DATUM || h.soort == kolom::van_tijd(tijd::zonsopgang) || h.soort < 0) return {};
+    // A prayer's congregation; sunrise, Imsak and the date have none.
+    if (!kolom::is_tijd(h.soort) || h.soort == kolom::van_tijd(tijd::zonsopgang)) return {};
     h.soort = kolom::van_iqamah(kolom::tijd_van(h.soort));
   }
   h.zuiver = h.soort >= 0 && !ander;
@@ -98,17 +100,18 @@ int iqamah_soort(std::string_view naam) {
   const auto w = woorden(gevouwen);
   if (w.size() != 2 || (w[1] != "iqamah" && w[1] != "iqama" && w[1] != "jamaat")) return -1;
   const int s = soort_van_woord(w[0]);
-  if (s <= kolom::DATUM || s == kolom::van_tijd(tijd::zonsopgang)) return -1;
+  if (!kolom::is_tijd(s) || s == kolom::van_tijd(tijd::zonsopgang)) return -1;
   return kolom::van_iqamah(kolom::tijd_van(s));
 }
 
 int tijd_soort(std::string_view naam) {
   const int s = soort_van_woord(vouw(naam));
-  return s <= kolom::DATUM ? -1 : kolom::tijd_van(s);
+  return kolom::is_tijd(s) ? kolom::tijd_van(s) : -1;
 }
 
 std::string kolom_naam(int i) {
   if (i == kolom::DATUM) return "datum";
+  if (i == kolom::IMSAK) return "imsak";
   const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(kolom::tijd_van(i))].key;
   return kolom::is_iqamah(i) ? "iqamah " + tijd : tijd;
 }
@@ -162,7 +165,8 @@ std::vector<std::string> deel_in(const std::vector<std::string>& koppen, const K
       uit[static_cast<size_t>(s)] = kandidaten[0];
       break;
     }
-    if (uit[static_cast<size_t>(s)] < 0 && s != kolom::van_tijd(tijd::zonsopgang) && !kolom::is_iqamah(s))
+    if (uit[static_cast<size_t>(s)] < 0 && s != kolom::van_tijd(tijd::zonsopgang) && !kolom::is_iqamah(s) &&
+        s != kolom::IMSAK)
       ontbrekend.push_back(kolom_naam(s));
   }
   if (!ontbrekend.empty()) {

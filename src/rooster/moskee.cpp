@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "prive/intern.h"
+#include "rooster/tijdtekst.h"
 
 namespace tervalo {
 
@@ -30,6 +31,15 @@ const std::string& Moskee::slug() const { return data_->slug; }
 
 const Json& Moskee::details() const { return data_->details; }
 
+Json Moskee::details_api() const {
+  Json uit = data_->details;
+  if (auto it = uit.find("jumua"); it != uit.end()) {
+    if (data_->jumua.empty()) uit.erase(it);
+    else *it = tijd_tekst(data_->jumua.front());
+  }
+  return uit;
+}
+
 Json Moskee::item() const {
   Json uit = Json::object();
   uit["slug"] = data_->slug;
@@ -53,10 +63,16 @@ std::optional<DagTijden> Moskee::dag(const Datum& d) const {
     uit.begin[i] = it->minuten[i];
     uit.iqamah[i] = it->iqamah[i];
   }
+  uit.imsak = it->imsak;
   return uit;
 }
 
 bool Moskee::heeft_iqamah() const { return data_->iqamah; }
+bool Moskee::heeft_imsak() const { return data_->imsak; }
+const std::vector<int>& Moskee::jumua() const { return data_->jumua; }
+const std::vector<EidDag>& Moskee::eid() const { return data_->eid; }
+const SchermKeuzes& Moskee::scherm() const { return data_->scherm; }
+int Moskee::hijri_correctie() const { return data_->hijri_correctie; }
 const std::vector<Mededeling>& Moskee::mededelingen() const { return data_->mededelingen; }
 
 namespace {

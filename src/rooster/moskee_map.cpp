@@ -96,8 +96,15 @@ void lees_iqamah(const Json& iqamah, IqamahRegels& regels, const std::function<v
   }
 }
 
-void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& data, Keuzes& keuzes,
-                  IqamahRegels& regels, std::vector<Probleem>& problemen) {
+// What moskee.json says about reading the tables.
+struct TabelRegels {
+  Keuzes keuzes;
+  IqamahRegels iqamah{};
+  ImsakRegel imsak;
+};
+
+void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& data, TabelRegels& regels,
+                  std::vector<Probleem>& problemen) {
   if (int regel = te_diep(inhoud, 64)) {
     problemen.push_back({pad, regel, "JSON dieper genest dan 64 niveaus"});
     return;
@@ -126,11 +133,7 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
   }
   for (const char* lid : {"label", "city"})
     if (!is_tekst_of_leeg(d, lid)) fout(std::string("\"") + lid + "\" is geen tekst");
-  auto jumua = d.find("jumua");
-  if (jumua != d.end() && !jumua->is_null()) {
-    const std::string* t = jumua->is_string() ? &jumua->get_ref<const std::string&>() : nullptr;
-    if (!t || t->size() != 5 || !lees_tijd(*t)) fout("\"jumua\" is geen tijd HH:MM");
-  }
+  lees_zaal_details(d, data, regels.imsak, fout);
   auto graad = [&](const char* lid, double grens, const char* reden) {
     auto it = d.find(lid);
     if (it == d.end() || it->is_null()) return;
@@ -140,8 +143,9 @@ void lees_details(const fs::path& pad, const std::string& inhoud, Moskee::Data& 
   graad("lng", 180, "\"lng\" is geen lengtegraad (-180 tot 180)");
   auto kolommen = d.find("kolommen");
   if (kolommen != d.end())
-    for (auto& reden : lees_keuzes(*kolommen, keuzes)) fout(std::move(reden));
-  if (auto iqamah = d.find("iqamah"); iqamah != d.end() && !iqamah->is_null()) lees_iqamah(*iqamah, regels, fout);
+    for (auto& reden : lees_keuzes(*kolommen, regels.keuzes)) fout(std::move(reden));
+  if (auto iqamah = d.find("iqamah"); iqamah != d.end() && !iqamah->is_null())
+    lees_iqamah(*iqamah, regels.iqamah, fout);
 
   for (const char* lid : {"name", "label", "city"}) {
     auto it = d.find(lid);
@@ -216,8 +220,36 @@ void lees_iqamah_velden(const CsvRecord& r, const Indeling& indeling, const Iqam
   }
 }
 
-void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuzes, const IqamahRegels& regels,
-                std::uint32_t bestand, std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
+// The day's Imsak: its column where the row gives a time there, else
+// moskee.json's rule; at or before Fajr. False with the reason when wrong.
+bool lees_imsak_veld(const CsvRecord& r, const Indeling& indeling, const ImsakRegel& regel, RoosterDag& dag,
+                     const std::function<void(std::string)>& fout) {
+  const int kolom = indeling[static_cast<size_t>(kolom::IMSAK)];
+  std::string_view veld = kolom >= 0 ? bijgesneden(r.veld(static_cast<size_t>(kolom))) : std::string_view();
+  // A cell without a digit ("-", "geen") says nothing: the rule holds.
+  if (veld.find_first_of("0123456789") == std::string_view::npos) veld = {};
+  const int fajr = dag.minuten[tijd::fajr];
+  int imsak = -1;
+  if (!veld.empty()) {
+    const auto m = lees_tijd(veld);
+    if (!m) {
+      fout("onbekende imsak-tijd: \"" + kort(veld) + "\"");
+      return false;
+    }
+    imsak = *m;
+  } else if (regel.voor_fajr >= 0 && fajr >= regel.voor_fajr) {
+    imsak = fajr - regel.voor_fajr;
+  }
+  if (imsak > fajr) {
+    fout("imsak " + tijd_tekst(imsak) + " ligt na fajr " + tijd_tekst(fajr));
+    return false;
+  }
+  dag.imsak = static_cast<std::int16_t>(imsak);
+  return true;
+}
+
+void lees_tabel(const fs::path& pad, std::string_view inhoud, const TabelRegels& regels, std::uint32_t bestand,
+                std::vector<GelezenDag>& rijen, std::vector<Probleem>& problemen) {
   std::string_view kop = kopregel(inhoud);
   if (kop.empty()) {
     problemen.push_back({pad, 0, "geen kopregel met kolomnamen"});
@@ -240,7 +272,7 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
     if (!kop_gelezen) {
       kop_gelezen = true;
       std::vector<std::string> koppen(r.velden->begin(), r.velden->begin() + static_cast<std::ptrdiff_t>(r.aantal));
-      auto redenen = deel_in(koppen, keuzes, indeling);
+      auto redenen = deel_in(koppen, regels.keuzes, indeling);
       for (auto& reden : redenen) problemen.push_back({pad, r.regel, std::move(reden)});
       bruikbaar = redenen.empty();
       return;
@@ -289,8 +321,8 @@ void lees_tabel(const fs::path& pad, std::string_view inhoud, const Keuzes& keuz
       fout(std::move(reden));
       return;
     }
-    lees_iqamah_velden(r, indeling, regels, g.dag, fout, goed);
-    if (!goed) return;
+    lees_iqamah_velden(r, indeling, regels.iqamah, g.dag, fout, goed);
+    if (!lees_imsak_veld(r, indeling, regels.imsak, g.dag, fout) || !goed) return;
     rijen.push_back(g);
   });
   if (!gelukt) problemen.push_back({pad, 0, "niet te lezen: te weinig geheugen"});
@@ -310,15 +342,14 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   const size_t eerder = problemen.size();
   auto data = std::make_shared<Moskee::Data>();
   data->slug = slug;
-  Keuzes keuzes;
-  IqamahRegels regels{};
+  TabelRegels regels;
   std::string inhoud;
 
   fs::path json_pad = map / "moskee.json";
   if (std::string reden = lees_bestand(json_pad, basis_echt, inhoud); !reden.empty()) {
     problemen.push_back({json_pad, 0, std::move(reden)});
   } else {
-    lees_details(json_pad, inhoud, *data, keuzes, regels, problemen);
+    lees_details(json_pad, inhoud, *data, regels, problemen);
   }
 
   std::vector<fs::path> tabellen;
@@ -344,7 +375,7 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
       problemen.push_back({tabellen[i], 0, std::move(reden)});
       continue;
     }
-    lees_tabel(tabellen[i], inhoud, keuzes, regels, i, rijen, problemen);
+    lees_tabel(tabellen[i], inhoud, regels, i, rijen, problemen);
   }
 
   // A date given twice must have the same times.
@@ -355,7 +386,8 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
     if (!data->dagen.empty() && data->dagen.back().dag == rijen[i].dag.dag) {
       size_t eerste = i;
       while (eerste > 0 && rijen[eerste - 1].dag.dag == rijen[i].dag.dag) --eerste;
-      if (rijen[eerste].dag.minuten != rijen[i].dag.minuten || rijen[eerste].dag.iqamah != rijen[i].dag.iqamah) {
+      if (rijen[eerste].dag.minuten != rijen[i].dag.minuten || rijen[eerste].dag.iqamah != rijen[i].dag.iqamah ||
+          rijen[eerste].dag.imsak != rijen[i].dag.imsak) {
         const GelezenDag& e = rijen[eerste];
         std::string waar = e.bestand == rijen[i].bestand
                                ? "op regel " + std::to_string(e.regel)
@@ -369,6 +401,7 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
     data->dagen.push_back(rijen[i].dag);
     for (const auto m : rijen[i].dag.iqamah)
       if (m >= 0) data->iqamah = true;
+    if (rijen[i].dag.imsak >= 0) data->imsak = true;
   }
   data->dagen.shrink_to_fit();
   if (problemen.size() == voor_tabellen && data->dagen.empty())

@@ -61,22 +61,57 @@ std::string mededelingen_tekst(const std::vector<Mededeling>& lijst);
 // An empty text when the text may be an announcement's, else the Dutch reason.
 std::string mededeling_fout(std::string_view tekst);
 
+// An Eid as moskee.json gives it ("eid"): its name, its date and its prayers
+// in minutes after that date's midnight, ascending.
+struct EidDag {
+  std::string naam;
+  Datum datum{};
+  std::vector<int> tijden;
+  bool operator==(const EidDag&) const = default;
+};
+
+// The prayer hall's choices in moskee.json ("scherm"): only what the mosque
+// gave; the screen keeps its own defaults for the rest (scherm/tijdlijn.h).
+struct SchermKeuzes {
+  std::optional<std::string> stil;  // the text that asks for silence
+  std::optional<int> stil_min;      // minutes it shows (0 to 30)
+  // minutes of the prayer's dark screen (0 to 120) by key: "fajr", "dhuhr",
+  // "asr", "maghrib", "isha", "jumua", "eid"
+  std::map<std::string, int, std::less<>> gebed_min;
+  bool operator==(const SchermKeuzes&) const = default;
+};
+
 // One mosque: its details and its days.
 class Moskee {
  public:
   const std::string& slug() const;
   // moskee.json as written (members in their order; unknown members kept).
   const Json& details() const;
+  // The details as the widget and the service's API give them: as written,
+  // but "jumua" the first Friday time as a text (or absent without one).
+  Json details_api() const;
   // The search item: slug, name, label, city (the members present).
   Json item() const;
   // The row of that date: each time and its congregation in minutes after
-  // that day's midnight (kern/dag.h); nothing for a date without a row. An
+  // that day's midnight (kern/dag.h), and its Imsak: the table's own, else
+  // moskee.json's rule (Fajr minus its minutes); nothing for a date without a row. An
   // Isha past midnight is stored as the table writes it (00:15 is 15 minutes
   // of that date), and momenten_van places it on the night after that date's
   // Maghrib, its iqamah with it.
   std::optional<DagTijden> dag(const Datum& d) const;
   // Whether any day has a congregation time.
   bool heeft_iqamah() const;
+  // Whether any day has an Imsak (the table's column or moskee.json's rule).
+  bool heeft_imsak() const;
+  // The Friday prayer's khutbahs in minutes after midnight, ascending: none
+  // to three ("jumua", a time or a list). The first is the widget's Friday time.
+  const std::vector<int>& jumua() const;
+  // The Eids of "eid", ordered by date.
+  const std::vector<EidDag>& eid() const;
+  // The prayer hall's choices ("scherm").
+  const SchermKeuzes& scherm() const;
+  // Days to move the Hijri date by ("hijri_correctie", -2 to 2; 0 without it).
+  int hijri_correctie() const;
   // Whether both are the same reading of a mosque (a reload makes a new one).
   bool zelfde_lezing(const Moskee& ander) const { return data_ == ander.data_; }
   // First and last date covered; nothing when the tables hold no rows.
@@ -164,8 +199,8 @@ class MoskeeVoorraad {
 };
 
 // The check listing: one line per mosque (slug, name, city, first and last
-// date, Friday time, whether it has congregation times) and one per problem
-// "pad:regel: reden".
+// date, Friday times, whether it has congregation times; then, when it has
+// them, Imsak times and its Eids) and one per problem "pad:regel: reden".
 std::string controle_tekst(const MoskeeSet& set);
 
 }  // namespace tervalo

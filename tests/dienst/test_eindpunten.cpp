@@ -145,7 +145,8 @@ TEST_F(Eindpunten, MosqueTable) {
   // The row of the date, in the table's own times.
   const Json d = dag("/api/v1/salaat?source=mawaqit&lat=51.5&lng=5.0&date=2026-12-05&mosque=ulu-camii");
   EXPECT_EQ(d, (Json{{"date", "2026-12-05"}, {"fajr", "06:11"}, {"sunrise", "08:21"},
-                     {"dhuhr", "12:31"}, {"asr", "14:11"}, {"maghrib", "16:31"}, {"isha", "18:21"}}));
+                     {"dhuhr", "12:31"}, {"asr", "14:11"}, {"maghrib", "16:31"}, {"isha", "18:21"},
+                     {"iqamah", Json::object()}}));
   // Today in the mosque's zone (Amsterdam: 23:30 UTC on the 17th is the 18th).
   nu = epoch(2026, 12, 17, 23, 30);
   const Antwoord a = behandel("GET", "/api/v1/salaat?source=mawaqit&lat=0&lng=0&mosque=al-noor", omgeving);
@@ -158,6 +159,25 @@ TEST_F(Eindpunten, MosqueTable) {
   EXPECT_EQ(json("/api/v1/salaat?source=mawaqit&lat=1&lng=2&date=2026-12-11&mosque=ulu-camii", 404)["success"], false);
   EXPECT_EQ(json("/api/v1/salaat?source=mawaqit&lat=1&lng=2&mosque=nergens", 404)["error"], "onbekende moskee");
   EXPECT_EQ(json("/api/v1/salaat?source=mawaqit&lat=1&lng=2", 400)["error"], "parameter 'mosque' ontbreekt");
+}
+
+// A mosque's day gives the congregation times it knows beside the six,
+// keyed as the times (one past midnight as the clock shows it); the details
+// keep the widget's one Friday time as a text.
+TEST_F(Eindpunten, MosqueDayWithItsCongregationTimes) {
+  const auto dir = map.pad() / "iq";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "moskee.json") << R"({"name": "Iq", "jumua": ["13:15", "14:30"], "iqamah": {"dhuhr": "+15"}})";
+  std::ofstream(dir / "a.csv") << "datum,fajr,fajr jamaat,sunrise,dhuhr,asr,maghrib,isha,isha jamaat\n"
+                                  "2026-12-05,06:11,06:40,08:21,12:31,14:11,16:31,23:50,00:05\n";
+  bron.herlaad();
+  EXPECT_EQ(dag("/api/v1/salaat?source=mawaqit&lat=0&lng=0&date=2026-12-05&mosque=iq"),
+            (Json{{"date", "2026-12-05"}, {"fajr", "06:11"}, {"sunrise", "08:21"}, {"dhuhr", "12:31"},
+                  {"asr", "14:11"}, {"maghrib", "16:31"}, {"isha", "23:50"},
+                  {"iqamah", {{"fajr", "06:40"}, {"dhuhr", "12:46"}, {"isha", "00:05"}}}}));
+  const Json det = json("/api/v1/masaajid/iq")["data"];
+  EXPECT_EQ(det["jumua"], "13:15");
+  EXPECT_EQ(det["iqamah"], (Json{{"dhuhr", "+15"}}));  // the rest as written
 }
 
 TEST_F(Eindpunten, SearchAndDetails) {

@@ -140,6 +140,37 @@ class Feed(unittest.TestCase):
         self.assertEqual(veranderd, ["m-20270410-fajr@tervalo"])
 
 
+    def test_khutbahs_and_eid_prayers(self):
+        """Each khutbah of a Friday and each Eid prayer is an event at the table's local time, across
+        the change to summer time, with its time in its description; a prayer's congregation too."""
+        with open(os.path.join(self.map, "m", "moskee.json"), "w", encoding="utf-8") as f:
+            f.write('{"name": "Moskee, Test; \\\\ Amsterdam", "jumua": ["13:15", "14:30"],'
+                    ' "lat": 52.3728, "lng": 4.8936,'
+                    ' "eid": [{"naam": "Eid al-Fitr", "datum": "2027-03-30", "tijden": ["08:00", "09:30"]}]}\n')
+        self.start()
+        _, tekst = haal_feed(self.dienst.basis)
+        ev = self.gebeurtenissen(tekst)
+        dagen = (EIND - BEGIN).days + 1
+        vrijdagen = sum(1 for i in range(dagen) if (BEGIN + datetime.timedelta(days=i)).weekday() == 4)
+        self.assertEqual(len(ev), dagen * 5 + vrijdagen * 2 + 2)
+        for d in (datetime.date(2027, 3, 26), datetime.date(2027, 4, 2)):
+            for uid, tijd, rang in (("jumua", "13:15", "1 van 2"), ("jumua-2", "14:30", "2 van 2")):
+                e = ev["m-%s-%s@tervalo" % (d.strftime("%Y%m%d"), uid)]
+                lokaal = e.decoded("DTSTART").astimezone(AMSTERDAM)
+                self.assertEqual((lokaal.date(), lokaal.strftime("%H:%M")), (d, tijd), uid)
+                self.assertEqual(str(e.get("SUMMARY")), "Vrijdaggebed")
+                self.assertEqual(str(e.get("DESCRIPTION")), "Khutbah %s (%s)" % (tijd, rang))
+        for n, tijd in ((1, "08:00"), (2, "09:30")):
+            e = ev["m-20270330-eid-%d@tervalo" % n]
+            lokaal = e.decoded("DTSTART").astimezone(AMSTERDAM)
+            self.assertEqual(lokaal.strftime("%Y-%m-%d %H:%M"), "2027-03-30 " + tijd)
+            self.assertEqual(str(e.get("SUMMARY")), "Eid al-Fitr")
+            self.assertEqual(str(e.get("DESCRIPTION")), "Eid-gebed %s (%d van 2)" % (tijd, n))
+        fajr = datetime.datetime.strptime(tijden(datetime.date(2027, 3, 30))[0], "%H:%M")
+        self.assertEqual(str(ev["m-20270330-fajr@tervalo"].get("DESCRIPTION")),
+                         "Iqamah " + (fajr + datetime.timedelta(minutes=20)).strftime("%H:%M"))
+
+
 def _libfaketime():
     for pad in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
                 "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",

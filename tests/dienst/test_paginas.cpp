@@ -19,6 +19,7 @@
 #include "dienst/moskee_bron.h"
 #include "dienst/paginas.h"
 #include "dienst/zone.h"
+#include "kalender/hijri.h"
 #include "moskee_hulp.h"
 #include "tempdir.h"
 
@@ -343,6 +344,92 @@ TEST_F(Paginas, TodayNextPrayerAndMonth) {
   EXPECT_EQ(behandel("GET", "/moskee/al-amal", omgeving).cache, "public, max-age=1500");
   EXPECT_NE(behandel("GET", "/moskee/al-amal?maand=2027-01", omgeving).body.find("Geen tijden van deze moskee voor januari 2027"),
             std::string::npos);
+}
+
+// A mosque of the prayer hall: two Friday prayers, two Eids, an Imsak rule
+// and a Hijri correction, its table through Ramadan 1448 into Shawwal.
+class Zaal : public Paginas {
+ protected:
+  void SetUp() override {
+    Paginas::SetUp();
+    schrijf(map.pad() / "zaal/moskee.json",
+            R"({"name": "Zaal", "lat": 52.3728, "lng": 4.8936, "jumua": ["12:45", "14:00"], "imsak": "-10",
+                "hijri_correctie": 1, "iqamah": {"dhuhr": "+10"},
+                "eid": [{"naam": "Eid al-Fitr", "datum": "2027-03-10", "tijden": ["08:00", "09:30"]},
+                        {"naam": "Eid <al-Adha>", "datum": "2027-05-17", "tijden": ["08:15"]}]})");
+    std::string csv = "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n";
+    for (int d = 1; d <= 20; ++d) {
+      char r[96];
+      std::snprintf(r, sizeof r, "%02d-03-2027;05:%02d;07:%02d;12:%02d;15:%02d;18:%02d;20:%02d\n", d, 20 + d, 20 + d,
+                    30 + d, 20 + d, 30 + d, 10 + d);
+      csv += r;
+    }
+    schrijf(map.pad() / "zaal/2027.csv", csv);
+    bron.herlaad();
+    ASSERT_NE(bron.huidig()->vind("zaal"), nullptr);
+  }
+  std::string pagina(int dag) {
+    nu = epoch(2027, 3, dag, 9, 0);  // 10:00 in Amsterdam
+    return behandel("GET", "/moskee/zaal", omgeving).body;
+  }
+};
+
+// The day's lines: the Hijri date with the mosque's correction, the Friday
+// prayers, Imsak in Ramadan only, an Eid from seven days before its day.
+TEST_F(Zaal, PageLinesOfTheDay) {
+  const std::string ramadan = pagina(5);
+  const auto h = hijri_datum(Datum{year{2027} / March / 5}, 1);
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(h->maand, 9);
+  EXPECT_NE(ramadan.find("<p class=\"hijri\">" + html_tekst(hijri_tekst(*h)) + "</p>"), std::string::npos) << ramadan;
+  EXPECT_NE(ramadan.find("<p>Vrijdaggebed: 12:45 en 14:00</p>"), std::string::npos);
+  EXPECT_NE(ramadan.find("<p class=\"vasten\">Imsak 05:15 \u00b7 Iftar 18:35</p>"), std::string::npos) << ramadan;
+  EXPECT_NE(ramadan.find("<p class=\"eid\"><bdi>Eid al-Fitr</bdi> op woensdag 10 maart 2027: 08:00 en 09:30</p>"),
+            std::string::npos) << ramadan;
+  EXPECT_EQ(ramadan.find("al-Adha"), std::string::npos);
+
+  EXPECT_EQ(pagina(2).find("class=\"eid\""), std::string::npos) << "eight days before";
+  EXPECT_NE(pagina(3).find("<bdi>Eid al-Fitr</bdi> op woensdag 10 maart 2027"), std::string::npos) << "seven days before";
+  const std::string eid = pagina(10);
+  EXPECT_NE(eid.find("<p class=\"eid\">Vandaag <bdi>Eid al-Fitr</bdi>: 08:00 en 09:30</p>"), std::string::npos) << eid;
+  EXPECT_EQ(eid.find("class=\"vasten\""), std::string::npos) << "Shawwal: no Imsak line";
+  EXPECT_EQ(pagina(11).find("class=\"eid\""), std::string::npos) << "after the day";
+  // The correction moves the Hijri date by its days.
+  const auto zonder = hijri_datum(Datum{year{2027} / March / 11}, 0);
+  ASSERT_TRUE(zonder.has_value());
+  EXPECT_EQ(pagina(11).find("<p class=\"hijri\">" + html_tekst(hijri_tekst(*zonder)) + "</p>"), std::string::npos);
+  EXPECT_NE(pagina(10).find("<p class=\"hijri\">" + html_tekst(hijri_tekst(*zonder)) + "</p>"), std::string::npos);
+}
+
+// The feed: an event per khutbah of a Friday and per Eid prayer, each with
+// its time in its description, the first khutbah under the Friday's identity.
+TEST_F(Zaal, FeedHasEachKhutbahAndEidPrayer) {
+  nu = epoch(2027, 3, 5, 9, 0);
+  const std::string tekst(behandel("GET", "/moskee/zaal/gebedstijden.ics", omgeving).inhoud());
+  std::size_t n = 0;
+  for (auto p = tekst.find("BEGIN:VEVENT"); p != std::string::npos; p = tekst.find("BEGIN:VEVENT", p + 1)) ++n;
+  // 1 to 20 March: five prayers a day, two khutbahs on 5, 12 and 19 March, two Eid prayers.
+  EXPECT_EQ(n, 20u * 5 + 3 * 2 + 2);
+  auto gebeurtenis = [&](const std::string& uid) {
+    const auto p = tekst.find("UID:" + uid + "\r\n");
+    if (p == std::string::npos) return std::string();
+    return tekst.substr(p, tekst.find("END:VEVENT", p) - p);
+  };
+  const std::string eerste = gebeurtenis("zaal-20270305-jumua@tervalo");
+  EXPECT_NE(eerste.find("DTSTART:20270305T114500Z\r\n"), std::string::npos) << eerste;
+  EXPECT_NE(eerste.find("SUMMARY:Vrijdaggebed\r\n"), std::string::npos) << eerste;
+  EXPECT_NE(eerste.find("DESCRIPTION:Khutbah 12:45 (1 van 2)\r\n"), std::string::npos) << eerste;
+  const std::string tweede = gebeurtenis("zaal-20270305-jumua-2@tervalo");
+  EXPECT_NE(tweede.find("DTSTART:20270305T130000Z\r\n"), std::string::npos) << tweede;
+  EXPECT_NE(tweede.find("DESCRIPTION:Khutbah 14:00 (2 van 2)\r\n"), std::string::npos) << tweede;
+  EXPECT_EQ(gebeurtenis("zaal-20270304-jumua@tervalo"), "") << "a Thursday";
+  const std::string eid = gebeurtenis("zaal-20270310-eid-2@tervalo");
+  EXPECT_NE(eid.find("DTSTART:20270310T083000Z\r\n"), std::string::npos) << eid;
+  EXPECT_NE(eid.find("SUMMARY:Eid al-Fitr\r\n"), std::string::npos) << eid;
+  EXPECT_NE(eid.find("DESCRIPTION:Eid-gebed 09:30 (2 van 2)\r\n"), std::string::npos) << eid;
+  EXPECT_NE(gebeurtenis("zaal-20270310-eid-1@tervalo").find("DTSTART:20270310T070000Z\r\n"), std::string::npos);
+  // A prayer's congregation stays in its description.
+  EXPECT_NE(gebeurtenis("zaal-20270305-dhuhr@tervalo").find("DESCRIPTION:Iqamah 12:45\r\n"), std::string::npos);
 }
 
 TEST_F(Paginas, EtagGivesNotModified) {

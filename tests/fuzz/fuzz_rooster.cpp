@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t groo
   (void)tervalo::controle_tekst(set);
   if (const tervalo::Moskee* m = set.vind("m")) {
     // Every day it holds is there to be asked for.
-    if (!m->eerste() || !m->laatste() || !m->rij(*m->eerste()) || !m->rij(*m->laatste())) __builtin_trap();
+    if (!m->eerste() || !m->laatste() || !m->dag(*m->eerste()) || !m->dag(*m->laatste())) __builtin_trap();
     (void)m->dag(*m->eerste());
   }
   return 0;

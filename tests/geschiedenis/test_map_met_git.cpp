@@ -50,7 +50,9 @@ TEST(MapMetGit, DeLezerEnDeControleGaanStilOverGit) {
   const MoskeeSet na = lees_moskeeen({map});
   EXPECT_TRUE(na.problemen.empty()) << controle_tekst(na);
   ASSERT_NE(na.vind("fatih"), nullptr);
-  EXPECT_EQ(na.vind("fatih")->dag(Datum{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{3}}).at("fajr"), "06:15");
+  const auto dag = na.vind("fatih")->dag(Datum{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{3}});
+  ASSERT_TRUE(dag);
+  EXPECT_EQ(tijden_van(*dag).at("fajr"), "06:15");
 }
 
 }  // namespace

@@ -96,6 +96,19 @@ TEST(Dag, MomentsWithTheRulePastMidnight) {
   }
 }
 
+// Imsak lies on the date itself, before its Fajr, whatever the rule past
+// midnight does with the night's Isha; a day without one has none.
+TEST(Dag, ImsakOnTheDateItself) {
+  DagTijden dag;
+  dag.datum = JUNI_20;
+  dag.begin = {3 * 60 + 5, _, 13 * 60 + 45, 18 * 60 + 5, 21 * 60 + 40, 15};
+  EXPECT_EQ(momenten_van(dag).imsak, std::nullopt);
+  dag.imsak = 2 * 60 + 55;
+  const DagMomenten m = momenten_van(dag);
+  EXPECT_EQ(m.imsak, om(JUNI_20, 2, 55));
+  EXPECT_EQ(m.van(Tijd::isha)->begin, om(JUNI_21, 0, 15));
+}
+
 // The schedule texts of the widget and the answers go through the same rule.
 TEST(Dag, ScheduleTextsAndBack) {
   const Tijden t = {{"fajr", "3:05"}, {"dhuhr", "13:45"}, {"maghrib", "21:40"}, {"isha", "00:15"}, {"asr", "18.05"}};

@@ -41,7 +41,7 @@ void schrijf_moskee(const fs::path& map, const std::string& slug, const std::str
                     const std::string& rijen) {
   fs::create_directories(map / slug);
   testhulp::schrijf(map / slug / "moskee.json",
-                    R"({"name": ")" + naam + R"(", "city": "Goes", "jumua": "13:30", "eigen": [1, 2]})");
+                    R"({"name": ")" + naam + R"(", "city": "Goes", "jumua": ["13:30", "14:45"], "eigen": [1, 2]})");
   testhulp::schrijf(map / slug / "rooster.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n" + rijen);
 }
 
@@ -100,7 +100,7 @@ TEST_F(ZonderDienst, MosqueSearchDetailsAndScheduleComeFromTheFolders) {
   EXPECT_TRUE(fetch_moskeen("Rotterdam").empty());
 
   const Json details = fetch_moskee_details("el-fath-goes");
-  EXPECT_EQ(details.value("jumua", ""), "13:30");
+  EXPECT_EQ(details.value("jumua", ""), "13:30");  // the first of the mosque's Friday times, as a text
   EXPECT_EQ(details["eigen"], Json::array({1, 2}));  // other members pass through
   EXPECT_EQ(fetch_moskee_details("onbekend"), Json::object());
 

@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using tervalo::Datum;
+using tervalo::Json;
 using tervalo::lees_moskeeen;
 using tervalo::MoskeeSet;
 using tervalo::Tijden;
@@ -380,11 +381,16 @@ TEST(Rooster, CheckListing) {
   moskee(dir.pad(), "c", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}});
   moskee(dir.pad(), "d", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}},
          R"({"name": "D", "iqamah": {"isha": "+10"}})");
+  moskee(dir.pad(), "e", {{"a.csv", KOP + "5-1-2026,06:45,08:40,12:40,14:20,16:45,18:30\n"}},
+         R"({"name": "E", "jumua": ["13:15", "14:30"], "imsak": "-10",
+             "eid": [{"naam": "Eid al-Fitr", "datum": "2027-03-10", "tijden": ["07:30", "08:30", "09:30"]}]})");
   auto tekst = tervalo::controle_tekst(lees_moskeeen({dir.pad()}));
   EXPECT_EQ(tekst, "al-amal: Al-Amal?[2J, Tilburg, 2026-01-05 t/m 2026-03-01, vrijdaggebed 13:30, geen iqamah-tijden\n"
                    "b: B, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed, geen iqamah-tijden\n"
                    "c: Moskee Test, Tilburg, 2026-01-05 t/m 2026-01-05, vrijdaggebed 13:30, geen iqamah-tijden\n"
-                   "d: D, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed, iqamah-tijden\n");
+                   "d: D, 2026-01-05 t/m 2026-01-05, geen vrijdaggebed, iqamah-tijden\n"
+                   "e: E, 2026-01-05 t/m 2026-01-05, vrijdaggebed 13:15 en 14:30, geen iqamah-tijden, imsak-tijden, "
+                   "Eid al-Fitr 2027-03-10 07:30, 08:30 en 09:30\n");
   TempDir leeg;
   EXPECT_EQ(tervalo::controle_tekst(lees_moskeeen({leeg.pad()})), "Geen moskeeën gevonden.\n");
   moskee(leeg.pad(), "x", {{"a.csv", KOP + "2026-01-05,6:45,08:40,12:40,14:20,16:45,18:30\n"}}, "[]");
@@ -472,6 +478,181 @@ TEST(Rooster, CongregationTimes) {
     EXPECT_EQ(rij->iqamah, g.iqamah) << g.naam;
     EXPECT_EQ(set.moskeeen[0].heeft_iqamah(), (g.iqamah != Iq{_, _, _, _, _, _})) << g.naam;
     EXPECT_EQ(tekst_dag(set.moskeeen[0], DAG).count("fajr"), 1u) << "the day's start times stay as they were: " << g.naam;
+  }
+}
+
+// Imsak: a column in the spellings mosques use, or moskee.json's rule of
+// minutes before Fajr where the row has none; at or before Fajr.
+TEST(Rooster, ImsakFromItsColumnOrTheRule) {
+  constexpr int _ = -1;
+  struct Geval {
+    const char* naam;
+    std::string csv;
+    std::string json;
+    int imsak;                        // of 2026-01-05
+    std::vector<std::string> fouten;  // when not empty: the mosque is left out
+  };
+  const std::string basis = R"({"name": "M")";
+  const std::string rij = "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  const Geval gevallen[] = {
+      {"none", KOP + rij, basis + "}", _, {}},
+      {"Imsak", "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:30,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", 390, {}},
+      {"\xC4\xB0msak, semicolons, 12-hour",
+       "Datum;\xC4\xB0msak;Fajr;Dhuhr;Asr;Maghrib;Isha\n05-01-2026;6:25 am;06:45;12:40;14:20;16:45;18:30\n", basis + "}", 385, {}},
+      {"Suhoor", "date,suhoor,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:31,06:45,12:40,14:20,16:45,18:30\n", basis + "}",
+       391, {}},
+      {"Sahur", "date,fajr,dhuhr,asr,maghrib,isha,Sahur\n2026-01-05,06:45,12:40,14:20,16:45,18:30,06:32\n", basis + "}",
+       392, {}},
+      {"Sehri Ends among other words",
+       "date,Sehri Ends,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:33,06:45,12:40,14:20,16:45,18:30\n", basis + "}", 393, {}},
+      {"at Fajr itself", "date,imsak,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:45,06:45,12:40,14:20,16:45,18:30\n",
+       basis + "}", 405, {}},
+      {"the rule", KOP + rij, basis + R"(, "imsak": "-10"})", 395, {}},
+      {"the rule of no minutes", KOP + rij, basis + R"(, "imsak": "-0"})", 405, {}},
+      {"the column before the rule",
+       "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:20,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "imsak": "-10"})", 380, {}},
+      {"a note takes the rule",
+       "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,-,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "imsak": "-15"})", 390, {}},
+      {"an empty cell takes the rule",
+       "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "imsak": "-15"})", 390, {}},
+      {"a note without a rule: none",
+       "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,geen,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", _, {}},
+      {"chosen in \"kolommen\"",
+       "datum,Imsak,Sehri,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:35,06:20,06:45,12:40,14:20,16:45,18:30\n",
+       basis + R"(, "kolommen": {"imsak": "Sehri"}})", 380, {}},
+      {"after Fajr", "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,06:50,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", _, {"m/a.csv:2: imsak 06:50 ligt na fajr 06:45"}},
+      {"not a time", "datum,imsak,fajr,sunrise,dhuhr,asr,maghrib,isha\n2026-01-05,6:9x,06:45,08:40,12:40,14:20,16:45,18:30\n",
+       basis + "}", _, {"m/a.csv:2: onbekende imsak-tijd: \"6:9x\""}},
+      {"two columns", "datum,imsak,sehri,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:35,06:20,06:45,12:40,14:20,16:45,18:30\n",
+       basis + "}", _,
+       {"m/a.csv:1: twee kolommen voor imsak: \"imsak\" en \"sehri\"; kies er een met \"kolommen\" in moskee.json"}},
+      {"a date twice with another Imsak",
+       "datum,imsak,fajr,dhuhr,asr,maghrib,isha\n2026-01-05,06:35,06:45,12:40,14:20,16:45,18:30\n"
+       "2026-01-05,06:30,06:45,12:40,14:20,16:45,18:30\n",
+       basis + "}", _, {"m/a.csv:3: datum 2026-01-05 staat al op regel 2 met andere tijden"}},
+  };
+  for (const auto& g : gevallen) {
+    TempDir dir;
+    moskee(dir.pad(), "m", {{"a.csv", g.csv}}, g.json.c_str());
+    auto set = lees_moskeeen({dir.pad()});
+    EXPECT_EQ(teksten(set, dir.pad()), g.fouten) << g.naam;
+    if (!g.fouten.empty()) {
+      EXPECT_TRUE(set.moskeeen.empty()) << g.naam;
+      continue;
+    }
+    ASSERT_EQ(set.moskeeen.size(), 1u) << g.naam;
+    const auto dag = set.moskeeen[0].dag(DAG);
+    ASSERT_TRUE(dag.has_value()) << g.naam;
+    EXPECT_EQ(dag->imsak, g.imsak) << g.naam;
+    EXPECT_EQ(set.moskeeen[0].heeft_imsak(), g.imsak >= 0) << g.naam;
+    EXPECT_EQ(dag->begin[0], 405) << "Fajr stays as written: " << g.naam;
+  }
+  // The rule for every day of the table, each from its own Fajr.
+  TempDir dir;
+  moskee(dir.pad(), "m", {{"a.csv", KOP + rij + "2026-01-06,06:44,08:40,12:40,14:20,16:45,18:30\n"}},
+         (basis + R"(, "imsak": "-20"})").c_str());
+  const auto set = lees_moskeeen({dir.pad()});
+  ASSERT_EQ(set.moskeeen.size(), 1u);
+  EXPECT_EQ(set.moskeeen[0].dag(year{2026} / January / 6)->imsak, 384);
+}
+
+// The Friday prayer as a time or a list, the Eids, the hall screen's choices
+// and the Hijri correction, as the reader gives them.
+TEST(Rooster, FridayEidHallAndHijriCorrection) {
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  TempDir dir;
+  moskee(dir.pad(), "lijst", {{"a.csv", rij}}, R"({"name": "L", "jumua": ["13:15", "14:30", "15:45"],
+      "eid": [{"naam": "Eid al-Adha", "datum": "2027-05-17", "tijden": ["07:30"]},
+              {"naam": " Eid al-Fitr ", "datum": "2027-03-10", "tijden": ["08:00", "09:30"]}],
+      "scherm": {"stil": "Telefoon uit, a.u.b.", "stil_min": 0, "gebed_min": {"Zuhr": 12, "jumua": 45, "eid": 30}},
+      "hijri_correctie": -2, "eigen": [1]})");
+  moskee(dir.pad(), "tekst", {{"a.csv", rij}}, R"({"name": "T", "jumua": "13:30", "scherm": {"gebed_min": {}}})");
+  moskee(dir.pad(), "zonder", {{"a.csv", rij}}, R"({"name": "Z", "jumua": null})");
+  const auto set = lees_moskeeen({dir.pad()});
+  ASSERT_EQ(teksten(set, dir.pad()), std::vector<std::string>{});
+  ASSERT_EQ(set.moskeeen.size(), 3u);
+  const auto& lijst = *set.vind("lijst");
+  EXPECT_EQ(lijst.jumua(), (std::vector<int>{795, 870, 945}));
+  EXPECT_EQ(lijst.eid(), (std::vector<tervalo::EidDag>{{"Eid al-Fitr", year{2027} / March / 10, {480, 570}},
+                                                       {"Eid al-Adha", year{2027} / May / 17, {450}}}));
+  EXPECT_EQ(lijst.scherm().stil, "Telefoon uit, a.u.b.");
+  EXPECT_EQ(lijst.scherm().stil_min, 0);
+  EXPECT_EQ(lijst.scherm().gebed_min,
+            (std::map<std::string, int, std::less<>>{{"dhuhr", 12}, {"jumua", 45}, {"eid", 30}}));
+  EXPECT_EQ(lijst.hijri_correctie(), -2);
+  // The file as written; the API's face has the widget's one Friday time.
+  EXPECT_EQ(lijst.details()["jumua"].size(), 3u);
+  EXPECT_EQ(lijst.details_api()["jumua"], "13:15");
+  EXPECT_EQ(lijst.details_api()["eigen"], Json::parse("[1]"));
+
+  const auto& tekst = *set.vind("tekst");
+  EXPECT_EQ(tekst.jumua(), std::vector<int>{810});
+  EXPECT_EQ(tekst.details_api()["jumua"], "13:30");
+  EXPECT_EQ(tekst.scherm(), tervalo::SchermKeuzes{});
+  EXPECT_TRUE(tekst.eid().empty());
+  EXPECT_EQ(tekst.hijri_correctie(), 0);
+  const auto& zonder = *set.vind("zonder");
+  EXPECT_TRUE(zonder.jumua().empty());
+  EXPECT_FALSE(zonder.details_api().contains("jumua"));
+}
+
+// Each bad value of these members is a problem of moskee.json, and the mosque
+// is left out.
+TEST(Rooster, BadFridayEidHallAndHijriValues) {
+  const std::string rij = KOP + "2026-01-05,06:45,08:40,12:40,14:20,16:45,18:30\n";
+  const std::pair<std::string, std::vector<std::string>> gevallen[] = {
+      {R"("jumua": 13)", {"\"jumua\" is geen tijd HH:MM"}},
+      {R"("jumua": [])", {"\"jumua\" is geen lijst van 1 tot 3 tijden HH:MM"}},
+      {R"("jumua": ["12:00", "13:00", "14:00", "15:00"])", {"\"jumua\" is geen lijst van 1 tot 3 tijden HH:MM"}},
+      {R"("jumua": ["13:15", "1:30 pm", 14])",
+       {"\"jumua\": \"1:30 pm\" is geen tijd HH:MM", "\"jumua\": 14 is geen tijd HH:MM"}},
+      {R"("jumua": ["14:30", "13:15"])", {"\"jumua\": 13:15 niet na 14:30"}},
+      {R"("jumua": ["13:15", "13:15"])", {"\"jumua\": 13:15 niet na 13:15"}},
+      {R"("eid": {"naam": "Eid"})", {"\"eid\" is geen lijst"}},
+      {R"("eid": ["Eid al-Fitr"])", {"\"eid\" nr. 1 is geen object"}},
+      {R"("eid": [{"naam": "", "datum": "10-03-2027", "tijden": ["08:00"]}])",
+       {"\"eid\" nr. 1: \"naam\" ontbreekt of is geen tekst", "\"eid\" nr. 1: \"datum\" is geen datum JJJJ-MM-DD"}},
+      {R"("eid": [{"naam": "Eid", "datum": "2027-02-30", "tijd": "08:00"}])",
+       {"\"eid\" nr. 1: onbekend lid \"tijd\"", "\"eid\" nr. 1: \"datum\" is geen datum JJJJ-MM-DD",
+        "\"eid\" nr. 1: \"tijden\" ontbreekt"}},
+      {R"("eid": [{"naam": "Eid", "datum": "2027-03-10", "tijden": ["08:00"]}, {"naam": "Eid", "datum": "2027-03-11", "tijden": ["09:00", "8:30"]}])",
+       {"\"eid\" nr. 2: \"tijden\": \"8:30\" is geen tijd HH:MM"}},
+      {R"("eid": [{"naam": "A", "datum": "2027-03-10", "tijden": ["08:00"]}, {"naam": "B", "datum": "2027-03-10", "tijden": ["09:00"]}])",
+       {"\"eid\": datum 2027-03-10 staat er twee keer in"}},
+      {R"("scherm": "stil")", {"\"scherm\" is geen object"}},
+      {R"("scherm": {"stil": " ", "stil_min": 31, "duur": 3})",
+       {"\"scherm\": \"stil\" is geen tekst of is leeg", "\"scherm\": \"stil_min\" is geen geheel getal van 0 tot 30",
+        "\"scherm\": onbekend lid \"duur\""}},
+      {R"("scherm": {"stil_min": 1.5, "gebed_min": {"sunrise": 5, "isha": -1, "asr": "10", "fajr": 121, "tahajjud": 5}})",
+       {"\"scherm\": \"stil_min\" is geen geheel getal van 0 tot 30",
+        "\"scherm\": \"gebed_min\": onbekend gebed \"sunrise\"",
+        "\"scherm\": \"gebed_min\": \"isha\" is geen geheel getal van 0 tot 120",
+        "\"scherm\": \"gebed_min\": \"asr\" is geen geheel getal van 0 tot 120",
+        "\"scherm\": \"gebed_min\": \"fajr\" is geen geheel getal van 0 tot 120",
+        "\"scherm\": \"gebed_min\": onbekend gebed \"tahajjud\""}},
+      {R"("scherm": {"gebed_min": [10]})", {"\"scherm\": \"gebed_min\" is geen object"}},
+      {R"("hijri_correctie": 3)", {"\"hijri_correctie\" is geen geheel getal van -2 tot 2"}},
+      {R"("hijri_correctie": "1")", {"\"hijri_correctie\" is geen geheel getal van -2 tot 2"}},
+      {R"("hijri_correctie": 18446744073709551615)", {"\"hijri_correctie\" is geen geheel getal van -2 tot 2"}},
+      {R"("imsak": "10")", {"\"imsak\" is geen -minuten voor fajr (-0 tot -120)"}},
+      {R"("imsak": "-121")", {"\"imsak\" is geen -minuten voor fajr (-0 tot -120)"}},
+      {R"("imsak": -10)", {"\"imsak\" is geen -minuten voor fajr (-0 tot -120)"}},
+      {R"("imsak": "04:30")", {"\"imsak\" is geen -minuten voor fajr (-0 tot -120)"}},
+  };
+  for (const auto& [lid, verwacht] : gevallen) {
+    TempDir dir;
+    moskee(dir.pad(), "m", {{"a.csv", rij}}, (R"({"name": "M", )" + lid + "}").c_str());
+    const auto set = lees_moskeeen({dir.pad()});
+    std::vector<std::string> met_pad;
+    for (const auto& v : verwacht) met_pad.push_back("m/moskee.json: " + v);
+    EXPECT_EQ(teksten(set, dir.pad()), met_pad) << lid;
+    EXPECT_TRUE(set.moskeeen.empty()) << lid;
   }
 }
 

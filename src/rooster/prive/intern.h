@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,13 @@ inline constexpr int fajr = static_cast<int>(Tijd::fajr), zonsopgang = static_ca
 // the date as days since 1970-01-01 and each time in minutes since midnight
 // as written (-1: not given, only for sunrise; an Isha past midnight as
 // written, 00:15 is 15); the congregation of each in minutes since that
-// midnight (-1: none; 1440 and more: past midnight).
+// midnight (-1: none; 1440 and more: past midnight); Imsak in minutes since
+// that midnight, from the table's column or else moskee.json's rule (-1: none).
 struct RoosterDag {
   std::int32_t dag = 0;
   std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
   std::array<std::int16_t, AANTAL_TIJDEN> iqamah{-1, -1, -1, -1, -1, -1};
+  std::int16_t imsak = -1;
 };
 
 struct Moskee::Data {
@@ -38,8 +41,24 @@ struct Moskee::Data {
   std::string naam_gevouwen;   // for ordering search results
   std::vector<RoosterDag> dagen;  // ordered by date, one per date
   bool iqamah = false;            // some day has a congregation time
+  bool imsak = false;             // some day has an Imsak
+  std::vector<int> jumua;         // the Friday prayer's times, ascending
+  std::vector<EidDag> eid;        // ordered by date
+  SchermKeuzes scherm;
+  int hijri_correctie = 0;
   std::vector<Mededeling> mededelingen;  // mededelingen.json, when there is one
 };
+
+// moskee.json's Imsak rule: minutes before Fajr; -1: none.
+struct ImsakRegel {
+  int voor_fajr = -1;
+};
+
+// Reads the members of moskee.json for the prayer hall and the fast
+// ("jumua", "eid", "scherm", "hijri_correctie", "imsak") into `data` and
+// `imsak`; calls `fout` with the Dutch reason of each bad value.
+void lees_zaal_details(const Json& details, Moskee::Data& data, ImsakRegel& imsak,
+                       const std::function<void(std::string)>& fout);
 
 // Reads the mosque folder `map` (named `slug`) whose real place lies inside
 // `basis_echt` (a canonical path). Null with the problems when anything is wrong.

@@ -14,22 +14,25 @@ namespace tervalo {
 
 // The columns a timetable may have: the date, the times in the order of
 // VOLGORDE (tijd::fajr to tijd::isha, intern.h), then the
-// congregation (iqamah) of each time (none for sunrise).
+// congregation (iqamah) of each time (none for sunrise), then Imsak.
 namespace kolom {
 inline constexpr int DATUM = 0;
 constexpr int van_tijd(int t) { return 1 + t; }
 constexpr int van_iqamah(int t) { return 1 + AANTAL_TIJDEN + t; }
-constexpr bool is_iqamah(int k) { return k > AANTAL_TIJDEN; }
+inline constexpr int IMSAK = 1 + 2 * AANTAL_TIJDEN;
+constexpr bool is_tijd(int k) { return k > DATUM && k <= AANTAL_TIJDEN; }
+constexpr bool is_iqamah(int k) { return k > AANTAL_TIJDEN && k < IMSAK; }
+// The time of a start or congregation column.
 constexpr int tijd_van(int k) { return is_iqamah(k) ? k - 1 - AANTAL_TIJDEN : k - 1; }
 }  // namespace kolom
-inline constexpr int AANTAL_KOLOMMEN = 1 + 2 * AANTAL_TIJDEN;
+inline constexpr int AANTAL_KOLOMMEN = 2 + 2 * AANTAL_TIJDEN;
 
 // The column of each: -1 when the file has none.
 using Indeling = std::array<int, AANTAL_KOLOMMEN>;
 // The header a mosque chose for each (folded); empty: none chosen.
 using Keuzes = std::array<std::string, AANTAL_KOLOMMEN>;
 
-// The name used in reasons: "datum", "fajr", "sunrise", …, "iqamah fajr", …
+// The name used in reasons: "datum", "fajr", "sunrise", …, "iqamah fajr", …, "imsak"
 std::string kolom_naam(int i);
 
 // How many headers name the date or a time (to choose the separator).

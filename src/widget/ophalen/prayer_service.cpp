@@ -282,7 +282,7 @@ Json fetch_moskee_details(const std::string& slug) {
   if (!heeft_gebedsdienst()) {
     const auto set = lokale_moskeeen();
     const Moskee* m = set->vind(slug);
-    return m ? m->details() : Json::object();
+    return m ? m->details_api() : Json::object();
   }
   const auto antwoord = haal_json("/api/v1/masaajid/" + pad_segment(slug), {});
   const Json* data = geslaagde_data(antwoord);

@@ -1,0 +1,60 @@
+#include "dienst/zaal_dag.h"
+
+#include <chrono>
+
+#include "dienst/zone.h"
+#include "kern/dag.h"
+#include "rooster/tijdtekst.h"
+
+namespace tervalo::dienst {
+namespace {
+
+constexpr int EID_DAGEN_VOORAF = 7;
+
+// A time of `datum` at `minuten` after its midnight (1440 and more: later),
+// with its text on the clock.
+scherm::Tijd tijd_op(const Tijdzone& zone, const Datum& datum, int minuten) {
+  return scherm::Tijd{epoch_van(zone, datum, minuten), tijd_tekst(minuten % 1440)};
+}
+
+}  // namespace
+
+std::optional<scherm::DagInvoer> zaal_dag(const Moskee& m, const Tijdzone& zone, const Datum& datum) {
+  const auto rij = m.dag(datum);
+  if (!rij) return std::nullopt;
+  scherm::DagInvoer uit;
+  uit.datum = datum;
+  const Datum morgen{std::chrono::sys_days{datum} + std::chrono::days{1}};
+  uit.van = epoch_van(zone, datum, 0);
+  uit.tot = epoch_van(zone, morgen, 0);
+  const DagMomenten momenten = momenten_van(*rij);
+  for (const TijdMoment& t : momenten.tijden) {
+    const std::size_t i = index_van(t.tijd);
+    scherm::DagTijd dt{{epoch_van(zone, t.begin), tijd_tekst(rij->begin[i])}, std::nullopt};
+    if (t.iqamah) dt.iqamah = scherm::Tijd{epoch_van(zone, *t.iqamah), tijd_tekst(rij->iqamah[i] % 1440)};
+    uit.tijden.emplace(sleutel_van(t.tijd), std::move(dt));
+  }
+  for (const int k : m.jumua()) uit.jumua.push_back(tijd_op(zone, datum, k));
+  const auto vandaag = std::chrono::sys_days{datum};
+  for (const EidDag& e : m.eid()) {
+    const auto dagen = (std::chrono::sys_days{e.datum} - vandaag).count();
+    if (dagen < 0 || dagen > EID_DAGEN_VOORAF) continue;
+    scherm::Eid eid{e.naam, e.datum, {}};
+    for (const int t : e.tijden) eid.tijden.push_back(tijd_op(zone, e.datum, t));
+    uit.eid.push_back(std::move(eid));
+  }
+  if (momenten.imsak) uit.imsak = scherm::Tijd{epoch_van(zone, *momenten.imsak), tijd_tekst(rij->imsak)};
+  uit.hijri_correctie = m.hijri_correctie();
+  return uit;
+}
+
+scherm::Zaal zaal_van(const Moskee& m) {
+  scherm::Zaal uit;
+  const SchermKeuzes& k = m.scherm();
+  if (k.stil) uit.stil = *k.stil;
+  if (k.stil_min) uit.stil_min = *k.stil_min;
+  for (const auto& [sleutel, minuten] : k.gebed_min) uit.gebed_min[sleutel] = minuten;
+  return uit;
+}
+
+}  // namespace tervalo::dienst
