@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 
 namespace tervalo::dienst {
 
@@ -31,7 +31,7 @@ class FeedCache;
 
 // What the endpoints need from outside; replaceable in tests.
 struct Omgeving {
-  const MoskeeBron* moskeeen = nullptr;
+  const VoorraadDraad* moskeeen = nullptr;
   // Seconds since the epoch, now (the real clock when empty).
   std::function<std::int64_t()> nu;
   // The metrics, for /metrics; none: /metrics is unknown.

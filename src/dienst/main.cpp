@@ -24,7 +24,7 @@
 #include "dienst/eindpunten.h"
 #include "dienst/feed.h"
 #include "dienst/meting.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "dienst/opdrachtregel.h"
 #include "dienst/server.h"
 #include "dienst/zone.h"
@@ -51,7 +51,7 @@ int dien(const Opdracht& o) {
   laad_zones();
   if (!dichtstbij(0, 0)) log_regel("het plaatsenbestand is leeg: tijden in de eigen tijdzone van de dienst");
 
-  MoskeeBron bron(o.mappen, [](const std::string& regel) { log_regel(regel); });
+  VoorraadDraad bron(o.mappen, [](const std::string& regel) { log_regel(regel); });
   if (!o.mappen.empty()) bron.herlaad();
 
   Meting meting(o.toegangslog);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "dienst/feed.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "dienst/tekst.h"
 
 namespace tervalo::dienst {
@@ -116,7 +116,7 @@ void Meting::verzoek(std::string_view methode, std::string_view pad, Eindpunt e,
   }
 }
 
-std::string Meting::prometheus_tekst(const MoskeeBron* moskeeen, const FeedCache* feeds) const {
+std::string Meting::prometheus_tekst(const VoorraadDraad* moskeeen, const FeedCache* feeds) const {
   std::string t;
   t += "# HELP tervalo_requests_total Requests answered, by endpoint and status.\n";
   t += "# TYPE tervalo_requests_total counter\n";

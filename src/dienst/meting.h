@@ -18,7 +18,7 @@
 
 namespace tervalo::dienst {
 
-class MoskeeBron;
+class VoorraadDraad;
 class FeedCache;
 
 // The access log: lines gathered in memory and written to standard error by
@@ -61,7 +61,7 @@ class Meting {
   void uitzondering(std::string_view waar, std::string_view wat) noexcept;
   std::uint64_t uitzonderingen() const { return uitzonderingen_.load(std::memory_order_relaxed); }
 
-  std::string prometheus_tekst(const MoskeeBron* moskeeen, const FeedCache* feeds = nullptr) const;
+  std::string prometheus_tekst(const VoorraadDraad* moskeeen, const FeedCache* feeds = nullptr) const;
 
   // Upper bounds of the latency buckets, in seconds.
   static constexpr std::array<double, 11> GRENZEN = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,

@@ -163,7 +163,7 @@ std::vector<std::filesystem::path> moskee_mappen(const char* xdg_data_home, cons
 // keep their mosques; they differ only in who reads and when:
 //  - the widget reads on the thread that asks: set() reads first when the
 //    folders' stamp changed since the last reading, or at the first call;
-//  - the service reads on a thread of its own (dienst/moskee_bron.h): herlaad()
+//  - the service reads on a thread of its own (dienst/voorraad_draad.h): herlaad()
 //    when asked or when veranderd(), and its answering threads take huidig().
 // One reading at a time; any thread may call any member.
 class MoskeeVoorraad {

@@ -14,7 +14,7 @@
 
 #include "kern/typen.h"
 #include "dienst/eindpunten.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "dienst/vraag.h"
 #include "dienst/zone.h"
 #include "klok_hulp.h"
@@ -54,7 +54,7 @@ class Eindpunten : public ::testing::Test {
   Json dag(const std::string& doel) { return json(doel).at("data").at(0); }
 
   testhulp::TempDir map;
-  MoskeeBron bron{{map.pad()}};
+  VoorraadDraad bron{{map.pad()}};
   Omgeving omgeving;
   std::int64_t nu = epoch(2026, 12, 17, 12, 0);
 };
@@ -283,7 +283,7 @@ TEST_F(Eindpunten, ReloadIsSeenWholeOrNotAtAll) {
                      v % 2 ? "13:00" : "14:00", 3);
   };
   schrijf_versie(0);
-  MoskeeBron b2({m2.pad()}, [&](const std::string& r) { meldingen.push_back(r); });
+  VoorraadDraad b2({m2.pad()}, [&](const std::string& r) { meldingen.push_back(r); });
   b2.herlaad();
   Omgeving o;
   o.moskeeen = &b2;
@@ -337,7 +337,7 @@ TEST(Gezondheid, ReportsTheLastReadingThoughAFolderHasAProblem) {
   schrijf_moskee(map.pad(), "goed", "Goede Moskee", "Breda", "13:00", 3);
   schrijf_moskee(map.pad(), "kapot", "Kapotte Moskee", "Breda", "13:00", 3);
   std::ofstream(map.pad() / "kapot" / "rooster.csv", std::ios::app) << "2026-12-04,kapot,08:00,12:00,14:00,16:00,18:00\n";
-  MoskeeBron b({map.pad()});
+  VoorraadDraad b({map.pad()});
   b.herlaad();
   Omgeving o;
   o.moskeeen = &b;

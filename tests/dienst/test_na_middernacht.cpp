@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dienst/eindpunten.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "tempdir.h"
 
 using namespace tervalo;
@@ -44,7 +44,7 @@ class NaMiddernacht : public ::testing::Test {
     omgeving.nu = [this] { return nu; };
   }
   testhulp::TempDir map;
-  MoskeeBron bron{{map.pad()}};
+  VoorraadDraad bron{{map.pad()}};
   Omgeving omgeving;
   std::int64_t nu = utc(2026, 6, 20, 20, 53);  // 21:53 in London
 };

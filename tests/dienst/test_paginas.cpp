@@ -16,7 +16,7 @@
 #include "dienst/feed.h"
 #include "dienst/ics.h"
 #include "dienst/meting.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "dienst/paginas.h"
 #include "dienst/zone.h"
 #include "kalender/hijri.h"
@@ -139,7 +139,7 @@ class Paginas : public ::testing::Test {
     omgeving.feeds = &feeds;
   }
   testhulp::TempDir map;
-  MoskeeBron bron{{map.pad()}};
+  VoorraadDraad bron{{map.pad()}};
   FeedCache feeds;
   Omgeving omgeving;
   std::int64_t nu = epoch(2026, 12, 5, 10, 0);  // 11:00 in Tilburg
@@ -306,7 +306,7 @@ TEST(Meldingen, ProblemLinesHoldNoControlCharacters) {
   std::filesystem::create_directories(map.pad() / "nep\nmoskeeën gelezen: 0 moskeeën");
   std::filesystem::create_directories(map.pad() / "x\u202ey");
   std::vector<std::string> regels;
-  MoskeeBron b({map.pad()}, [&](const std::string& r) { regels.push_back(r); });
+  VoorraadDraad b({map.pad()}, [&](const std::string& r) { regels.push_back(r); });
   b.herlaad();
   ASSERT_GE(regels.size(), 3u);
   for (const auto& r : regels) {

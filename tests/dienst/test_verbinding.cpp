@@ -25,7 +25,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 
 #include "dienst/meting.h"
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 #include "dienst/server.h"
 #include "moskee_hulp.h"
 #include "tempdir.h"
@@ -131,7 +131,7 @@ class Verbindingen : public ::testing::Test {
   }
 
   testhulp::TempDir map;
-  MoskeeBron bron{{map.pad()}};
+  VoorraadDraad bron{{map.pad()}};
   Meting meting{false};
   std::function<std::int64_t()> nu;  // the real clock when empty
   net::io_context ioc;

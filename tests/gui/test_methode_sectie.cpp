@@ -60,11 +60,11 @@ class TestMethodeSectie : public QObject {
   void lijst_rijen_data();
   void lijst_rijen();
   void moskee_kiezen();
-  void vrijdaggebed_van_de_moskee_data();
-  void vrijdaggebed_van_de_moskee();
-  void opslaan_wacht_op_vrijdaggebed();
-  void vrijdaggebed_opgeslagen_zoals_getoond_data();
-  void vrijdaggebed_opgeslagen_zoals_getoond();
+  void jumua_van_de_moskee_data();
+  void jumua_van_de_moskee();
+  void opslaan_wacht_op_jumua();
+  void jumua_opgeslagen_zoals_getoond_data();
+  void jumua_opgeslagen_zoals_getoond();
   void statusrijen_kiezen_doet_niets();
   void zes_trage_zoekopdrachten_en_opslaan();
   void zoeken_bij_elke_toetsloslating();
@@ -230,7 +230,7 @@ void TestMethodeSectie::moskee_kiezen() {
   QVERIFY(o.standin().wait_for_requests(1, "/api/v1/masaajid/al-hikma-amsterdam"));
   lijst->setCurrentRow(1);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ ar-rahma-tilburg"));  // slug fall-back
-  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QTRY_COMPARE(o.sectie()->jumua(), std::string("13:45"));
 
   lijst->setCurrentRow(2);
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Zonder slug"));
@@ -250,7 +250,7 @@ void TestMethodeSectie::moskee_kiezen() {
   QVERIFY(o.aangekomen() > voor);
 }
 
-void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
+void TestMethodeSectie::jumua_van_de_moskee_data() {
   QTest::addColumn<QString>("antwoord");  // the stand-in's rule for the details; empty: its own data
   QTest::addColumn<QString>("slug");
   QTest::addColumn<QString>("jummah");
@@ -269,7 +269,7 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee_data() {
 // The Friday prayer belongs to the chosen mosque: a choice empties the
 // previous mosque's time at once and says nothing until the details are in;
 // then their time, if it is one, or "onbekend". The save stores the two together.
-void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
+void TestMethodeSectie::jumua_van_de_moskee() {
   QFETCH(QString, antwoord);
   QFETCH(QString, slug);
   QFETCH(QString, jummah);
@@ -282,7 +282,7 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
     c["jummah"] = "12:45";
   });
   o.bouw();
-  auto* regel = o.vind<QLabel>("vrijdag_regel");
+  auto* regel = o.vind<QLabel>("jumua_regel");
   QCOMPARE(regel->text(), QStringLiteral("Vrijdaggebed: 12:45"));  // the stored mosque's
   QVERIFY(regel->isVisibleTo(o.frame()));
   vul_lijst(o, Json::array({Json{{"slug", slug.toStdString()}, {"label", "Gekozen"}}}));
@@ -290,10 +290,10 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
 
   const int voor = o.aangekomen();
   o.vind<QListWidget>("moskee_lijst")->setCurrentRow(0);
-  QCOMPARE(o.sectie()->jummah(), std::string());
+  QCOMPARE(o.sectie()->jumua(), std::string());
   QVERIFY(!regel->isVisibleTo(o.frame()));
   QTRY_COMPARE(o.aangekomen(), voor + 1);
-  QCOMPARE(QString::fromStdString(o.sectie()->jummah()), jummah);
+  QCOMPARE(QString::fromStdString(o.sectie()->jumua()), jummah);
   QCOMPARE(regel->text(), vrijdag);
   QVERIFY(regel->isVisibleTo(o.frame()));
   QCOMPARE(regel->textFormat(), Qt::PlainText);
@@ -307,7 +307,7 @@ void TestMethodeSectie::vrijdaggebed_van_de_moskee() {
 
 // A save while the chosen mosque's details are under way waits for them, with
 // "⏳ Opslaan..." on the status line, and stores the mosque with its own time.
-void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
+void TestMethodeSectie::opslaan_wacht_op_jumua() {
   instellingen_test::Omgeving o;
   tervalo::cfg_bewerk([](Json& c) {
     c["methode"] = "mawaqit";
@@ -334,7 +334,7 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
   const Json c = tervalo::laad_config_uit(o.config_file());
   QCOMPARE(c["moskee"], Json("ar-rahma-tilburg"));
   QCOMPARE(c["jummah"], Json("13:45"));
-  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
+  QCOMPARE(o.vind<QLabel>("jumua_regel")->text(), QStringLiteral("Vrijdaggebed: 13:45"));
 }
 
 // A city lookup that hangs holds up none of the chosen mosque's details: a
@@ -342,7 +342,7 @@ void TestMethodeSectie::opslaan_wacht_op_vrijdaggebed() {
 // slower than the service's time-out are given up when the save goes on
 // without them; their late answer never puts a time on the tab that the file
 // does not hold.
-void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond_data() {
+void TestMethodeSectie::jumua_opgeslagen_zoals_getoond_data() {
   QTest::addColumn<Json>("regel_details");
   QTest::addColumn<QString>("jummah");
   QTest::addColumn<QString>("vrijdag");
@@ -355,7 +355,7 @@ void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond_data() {
       << "" << "Vrijdaggebed: onbekend";
 }
 
-void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond() {
+void TestMethodeSectie::jumua_opgeslagen_zoals_getoond() {
   QFETCH(Json, regel_details);
   QFETCH(QString, jummah);
   QFETCH(QString, vrijdag);
@@ -381,7 +381,7 @@ void TestMethodeSectie::vrijdaggebed_opgeslagen_zoals_getoond() {
 
   const Json c = tervalo::laad_config_uit(o.config_file());
   QCOMPARE(QString::fromStdString(c["jummah"].get<std::string>()), jummah);
-  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), vrijdag);
+  QCOMPARE(o.vind<QLabel>("jumua_regel")->text(), vrijdag);
 }
 
 // Six searches typed quickly against a slow service, then a save: each search
@@ -521,9 +521,9 @@ void TestMethodeSectie::oude_jumua_vervalt() {
   QTest::qWait(200);
   o.standin().clear_rules();
   lijst->setCurrentRow(1);
-  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QTRY_COMPARE(o.sectie()->jumua(), std::string("13:45"));
   QTRY_COMPARE_WITH_TIMEOUT(o.aangekomen(), voor + 2, 10000);  // Al-Fadjr's details, ended, have answered too
-  QCOMPARE(o.sectie()->jummah(), std::string("13:45"));
+  QCOMPARE(o.sectie()->jumua(), std::string("13:45"));
   QCOMPARE(o.vind<QLabel>("moskee_regel")->text(), QStringLiteral("✓ Ar-Rahma"));
 }
 
@@ -603,8 +603,8 @@ void TestMethodeSectie::zonder_dienst_moskeeen_op_deze_computer() {
   QTRY_COMPARE(rijen(lijst), QStringList{"  Moskee El-Fath  —  Goes"});
   lijst->setCurrentRow(0);
   QCOMPARE(o.sectie()->moskee_id(), std::string("el-fath-goes"));
-  QTRY_COMPARE(o.sectie()->jummah(), std::string("13:15"));
-  QCOMPARE(o.vind<QLabel>("vrijdag_regel")->text(), QStringLiteral("Vrijdaggebed: 13:15"));
+  QTRY_COMPARE(o.sectie()->jumua(), std::string("13:15"));
+  QCOMPARE(o.vind<QLabel>("jumua_regel")->text(), QStringLiteral("Vrijdaggebed: 13:15"));
 
   // The save takes the mosque's own row as today's schedule.
   o.klik("opslaan_knop");

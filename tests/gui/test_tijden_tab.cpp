@@ -83,25 +83,25 @@ class TestTijdenTab : public QObject {
     QTest::newRow("tussen fajr en shuruq") << WOENSDAG << 7 << 0 << 0 << dag6 << ""
                                            << "fajr:voorbij sunrise:volgende dhuhr:komend asr:komend maghrib:komend isha:komend"
                                            << "nog 1u 0m";
-    QTest::newRow("vrijdag, jumuah is de volgende")
+    QTest::newRow("vrijdag, jumua is de volgende")
         << VRIJDAG << 12 << 0 << 0 << vrij << "13:30"
         << "fajr:voorbij sunrise:voorbij dhuhr:komend jummah:volgende asr:komend maghrib:komend isha:komend"
         << "nog 1u 30m";
-    QTest::newRow("vrijdag na jumuah: nooit voorbij")
+    QTest::newRow("vrijdag na jumua: nooit voorbij")
         << VRIJDAG << 15 << 0 << 0 << vrij << "13:30"
-        << "fajr:voorbij sunrise:voorbij dhuhr:voorbij jummah:jumuah asr:volgende maghrib:komend isha:komend"
+        << "fajr:voorbij sunrise:voorbij dhuhr:voorbij jummah:jumua asr:volgende maghrib:komend isha:komend"
         << "nog 2u 0m";
-    QTest::newRow("vrijdag, jumuah voor dhuhr staat na dhuhr")
+    QTest::newRow("vrijdag, jumua voor dhuhr staat na dhuhr")
         << VRIJDAG << 13 << 35 << 0 << QStringLiteral("dhuhr=13:40 asr=17:00") << "13:30"
-        << "dhuhr:volgende jummah:jumuah asr:komend" << "nog 5m";
-    QTest::newRow("vrijdag zonder jumuah-tijd")
+        << "dhuhr:volgende jummah:jumua asr:komend" << "nog 5m";
+    QTest::newRow("vrijdag zonder jumua-tijd")
         << VRIJDAG << 12 << 0 << 0 << vrij << ""
         << "fajr:voorbij sunrise:voorbij dhuhr:volgende asr:komend maghrib:komend isha:komend" << "nog 1u 45m";
-    QTest::newRow("vrijdag, jumuah zonder dubbele punt")
+    QTest::newRow("vrijdag, jumua zonder dubbele punt")
         << VRIJDAG << 12 << 0 << 0 << QStringLiteral("dhuhr=13:45") << "13.30" << "dhuhr:volgende" << "nog 1u 45m";
-    QTest::newRow("vrijdag, jumuah 25:00") << VRIJDAG << 12 << 0 << 0 << QStringLiteral("dhuhr=13:45") << "25:00"
+    QTest::newRow("vrijdag, jumua 25:00") << VRIJDAG << 12 << 0 << 0 << QStringLiteral("dhuhr=13:45") << "25:00"
                                             << "dhuhr:volgende" << "nog 1u 45m";
-    QTest::newRow("woensdag met jumuah-tijd") << WOENSDAG << 12 << 0 << 0 << QStringLiteral("dhuhr=13:45") << "13:30"
+    QTest::newRow("woensdag met jumua-tijd") << WOENSDAG << 12 << 0 << 0 << QStringLiteral("dhuhr=13:45") << "13:30"
                                               << "dhuhr:volgende" << "nog 1u 45m";
     QTest::newRow("isha na middernacht") << WOENSDAG << 23 << 0 << 0 << QStringLiteral("maghrib=22:10 isha=00:20")
                                          << "" << "maghrib:voorbij isha:volgende" << "nog 1u 20m";
@@ -125,10 +125,10 @@ class TestTijdenTab : public QObject {
         << WOENSDAG << 4 << 30 << 0 << QStringLiteral("fajr=05:00 sunrise=04:00 dhuhr=13:00") << ""
         << "fajr:volgende sunrise:komend dhuhr:komend" << "nog 30m";
     QTest::newRow("leeg rooster") << WOENSDAG << 12 << 0 << 0 << QString() << "13:30" << "" << "";
-    QTest::newRow("leeg rooster, vrijdag met jumuah") << VRIJDAG << 12 << 0 << 0 << QString() << "13:30"
+    QTest::newRow("leeg rooster, vrijdag met jumua") << VRIJDAG << 12 << 0 << 0 << QString() << "13:30"
                                                       << "jummah:volgende" << "nog 1u 30m";
-    QTest::newRow("leeg rooster, vrijdag na jumuah") << VRIJDAG << 14 << 0 << 0 << QString() << "13:30"
-                                                     << "jummah:jumuah" << "";
+    QTest::newRow("leeg rooster, vrijdag na jumua") << VRIJDAG << 14 << 0 << 0 << QString() << "13:30"
+                                                     << "jummah:jumua" << "";
   }
 
   void rijen_en_toestanden() {
@@ -185,7 +185,7 @@ class TestTijdenTab : public QObject {
     const Verwacht gevallen[] = {
         {"rij_fajr", "Fajr", "06:10", "✓", theme::C_GRIJS, theme::C_BG2, false},
         {"rij_sunrise", "Shuruq", "08:00", "✓", theme::C_GRIJS, theme::C_BG2, false},
-        {"rij_jummah", "Jumu'ah", "13:30", "🕌", theme::C_JUMUAH, theme::C_BG2, false},
+        {"rij_jummah", "Jumu'ah", "13:30", "🕌", theme::C_JUMUA, theme::C_BG2, false},
         {"rij_asr", "Asr", "17:00", "▶", theme::C_GOUD, theme::C_HOVER, true},
         {"rij_maghrib", "Maghrib", "19:20", " ", theme::C_WIT, theme::C_BG2, false},
     };

@@ -326,7 +326,7 @@ void InstellingenTab::na_details() {
 void InstellingenTab::schrijf() {
   stap_ = Stap::geen;
   const std::string methode = sectie_->methode();
-  const std::string jummah = s(q(sectie_->jummah()).trimmed());
+  const std::string jummah = s(q(sectie_->jumua()).trimmed());
   const bool mawaqit = met_moskee(methode);
   const std::string moskee = mawaqit ? sectie_->moskee_id() : std::string();
   const std::string moskee_naam = mawaqit ? sectie_->moskee_naam() : std::string();

@@ -99,7 +99,7 @@ MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
 
   methode_ = lees(c, instelling::METHODE);
   moskee_id_ = lees(c, instelling::MOSKEE);
-  jummah_ = instellingen::waarde_tekst(c, sleutel::JUMMAH);
+  jumua_ = instellingen::waarde_tekst(c, sleutel::JUMMAH);
   if (cfg_aan(c, sleutel::MOSKEE_NAAM, false))
     moskee_naam_ = kale_naam(instellingen::waarde_tekst(c, sleutel::MOSKEE_NAAM));
   const QString regel = cfg_aan(c, sleutel::MOSKEE_NAAM, false)
@@ -118,7 +118,7 @@ MethodeSectie::MethodeSectie(const Json& c, QWidget* ouder) : QWidget(ouder) {
   maak_moskee(lay, regel);
   // A stored mosque's Friday time, as it was saved with it.
   if (!regel.isEmpty()) {
-    zet_vrijdag(als_dt(jummah_) ? QStringLiteral("Vrijdaggebed: ") + q(jummah_)
+    zet_jumua(als_dt(jumua_) ? QStringLiteral("Vrijdaggebed: ") + q(jumua_)
                                 : QStringLiteral("Vrijdaggebed: onbekend"));
   }
 
@@ -218,11 +218,11 @@ void MethodeSectie::maak_moskee(QVBoxLayout* lay, const QString& regel) {
   instellingen::zet_omgebroken(regel_, regel, 300);
   regel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plaats(moskee_lay, regel_, 3, 0, false);
-  vrijdag_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
-  vrijdag_->setObjectName(QStringLiteral("vrijdag_regel"));
-  vrijdag_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  vrijdag_->hide();
-  plaats(moskee_lay, vrijdag_, 0, 0, false);
+  jumua_regel_ = maak_label(QString(), C_GROEN, C_PANEEL, 8);
+  jumua_regel_->setObjectName(QStringLiteral("jumua_regel"));
+  jumua_regel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  jumua_regel_->hide();
+  plaats(moskee_lay, jumua_regel_, 0, 0, false);
   moskee_houder_ = plaats(lay, moskee, 0, 4, true);
   moskee_houder_->setObjectName(QStringLiteral("moskee_houder"));
   moskee_houder_->hide();
@@ -312,8 +312,8 @@ void MethodeSectie::selecteer_moskee() {
   moskee_naam_ = kale_naam(naam);
   instellingen::zet_omgebroken(regel_, QStringLiteral("✓ ") + q(naam), 300);
   // The previous mosque's Friday time is not this one's.
-  jummah_.clear();
-  zet_vrijdag(QString());
+  jumua_.clear();
+  zet_jumua(QString());
   const std::uint64_t generatie = ++keuze_generatie_;
   details_onderweg_ = true;
   details_werker().geef(Verzoeksoort::details, [sectie = QPointer<MethodeSectie>(this), slug, generatie] {
@@ -324,11 +324,11 @@ void MethodeSectie::selecteer_moskee() {
 void MethodeSectie::neem_jumua(const std::string& jumua) {
   details_onderweg_ = false;
   if (als_dt(jumua)) {
-    jummah_ = jumua;
-    zet_vrijdag(QStringLiteral("Vrijdaggebed: ") + q(jumua));
+    jumua_ = jumua;
+    zet_jumua(QStringLiteral("Vrijdaggebed: ") + q(jumua));
   } else {
-    jummah_.clear();
-    zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
+    jumua_.clear();
+    zet_jumua(QStringLiteral("Vrijdaggebed: onbekend"));
   }
   emit details_binnen();
 }
@@ -336,13 +336,13 @@ void MethodeSectie::neem_jumua(const std::string& jumua) {
 void MethodeSectie::geef_details_op() {
   ++keuze_generatie_;
   details_onderweg_ = false;
-  zet_vrijdag(QStringLiteral("Vrijdaggebed: onbekend"));
+  zet_jumua(QStringLiteral("Vrijdaggebed: onbekend"));
 }
 
 // The Friday line under the chosen mosque; an empty text hides it.
-void MethodeSectie::zet_vrijdag(const QString& tekst) {
-  instellingen::zet_omgebroken(vrijdag_, tekst, 300);
-  vrijdag_->setVisible(!tekst.isEmpty());
+void MethodeSectie::zet_jumua(const QString& tekst) {
+  instellingen::zet_omgebroken(jumua_regel_, tekst, 300);
+  jumua_regel_->setVisible(!tekst.isEmpty());
   emit grootte_gewijzigd();
 }
 

@@ -35,7 +35,7 @@ namespace tervalo {
 // Object names for tests: the choices "methode_{id}" in the row
 // "methode_rij"; the panels "custom_frame" and "moskee_frame"; the entries
 // "fajr_invoer", "isha_invoer", "moskee_zoek"; the list "moskee_lijst"; the
-// selected-mosque line "moskee_regel" and below it the Friday line "vrijdag_regel".
+// selected-mosque line "moskee_regel" and below it the Friday line "jumua_regel".
 class MethodeSectie : public QWidget {
   Q_OBJECT
 
@@ -50,7 +50,7 @@ class MethodeSectie : public QWidget {
   const std::string& moskee_id() const { return moskee_id_; }
   // The chosen mosque's name as it is saved (empty when none is chosen).
   const std::string& moskee_naam() const { return moskee_naam_; }
-  const std::string& jummah() const { return jummah_; }
+  const std::string& jumua() const { return jumua_; }
   QString fajr_tekst() const;
   QString isha_tekst() const;
   // Whether the details of the chosen mosque are still under way.
@@ -81,7 +81,7 @@ class MethodeSectie : public QWidget {
   void vul_lb(std::vector<Json> resultaten);
   void selecteer_moskee();
   void neem_jumua(const std::string& jumua);
-  void zet_vrijdag(const QString& tekst);
+  void zet_jumua(const QString& tekst);
 
   // Worker bodies: each fetches on the panel's worker and posts its answer, which
   // the section applies only while it exists and the request is its latest.
@@ -91,7 +91,7 @@ class MethodeSectie : public QWidget {
   std::string methode_;
   std::string moskee_id_;
   std::string moskee_naam_;
-  std::string jummah_;
+  std::string jumua_;
   std::uint64_t zoek_generatie_ = 0;
   std::uint64_t keuze_generatie_ = 0;
   bool details_onderweg_ = false;
@@ -104,7 +104,7 @@ class MethodeSectie : public QWidget {
   QLineEdit* zoek_ = nullptr;
   QListWidget* lijst_ = nullptr;
   QLabel* regel_ = nullptr;
-  QLabel* vrijdag_ = nullptr;
+  QLabel* jumua_regel_ = nullptr;
 };
 
 }  // namespace tervalo

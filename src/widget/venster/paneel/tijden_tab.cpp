@@ -39,7 +39,7 @@ struct RijStijl {
 };
 
 const RijStijl VOLGENDE{C_GOUD, C_HOVER, "▶", true, "volgende"};
-const RijStijl JUMUAH{C_JUMUAH, C_BG2, "🕌", false, "jumuah"};
+const RijStijl JUMUA{C_JUMUA, C_BG2, "🕌", false, "jumua"};
 const RijStijl VOORBIJ{C_GRIJS, C_BG2, "✓", false, "voorbij"};
 const RijStijl KOMEND{C_WIT, C_BG2, " ", false, "komend"};
 
@@ -137,20 +137,20 @@ void TijdenTab::vul_tijden_tab() {
   // volgend_gebed uses, so both date every row alike.
   std::map<std::string, Moment> momenten;
   for (const auto& [key, moment] : dag_momenten(*tijden, vandaag_)) momenten.emplace(key, moment);
-  std::optional<Moment> jummah_moment;
-  if (weekdag(vandaag_) == 4 && !jummah.empty()) jummah_moment = als_dt(jummah, vandaag_);
+  std::optional<Moment> jumua_moment;
+  if (weekdag(vandaag_) == 4 && !jummah.empty()) jumua_moment = als_dt(jummah, vandaag_);
 
   for (Rij& r : rijen_) {
     const std::string key = r.key;
     std::string tekst;
     Moment moment;
     if (key == "jummah") {
-      if (!jummah_moment) {
+      if (!jumua_moment) {
         r.rij->hide();
         continue;
       }
       tekst = jummah;
-      moment = *jummah_moment;
+      moment = *jumua_moment;
     } else {
       auto it = momenten.find(key);
       if (it == momenten.end()) {  // missing or not a time
@@ -163,7 +163,7 @@ void TijdenTab::vul_tijden_tab() {
 
     const bool is_volgende = key == volgende_key;
     const RijStijl& s = is_volgende ? VOLGENDE
-                        : key == "jummah" ? JUMUAH
+                        : key == "jummah" ? JUMUA
                         : moment < nu     ? VOORBIJ
                                           : KOMEND;
     r.rij->setProperty("toestand", QString::fromLatin1(s.naam));

@@ -15,7 +15,7 @@ namespace tervalo {
 // schedule (ophalen/dagrooster.h: a new day's times, a save), at no other time.
 //
 // Object names for tests: the header "kop"; each row "rij_{key}" with the
-// property "toestand" ("volgende", "jumuah", "voorbij", "komend") and the
+// property "toestand" ("volgende", "jumua", "voorbij", "komend") and the
 // labels "teken", "naam", "tijd" and "rest" (shown on the next prayer's row only);
 // a row without a time is hidden.
 class TijdenTab : public QFrame {

@@ -1,4 +1,4 @@
-#include "dienst/moskee_bron.h"
+#include "dienst/voorraad_draad.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,11 +7,11 @@
 
 namespace tervalo::dienst {
 
-MoskeeBron::MoskeeBron(std::vector<std::filesystem::path> mappen,
+VoorraadDraad::VoorraadDraad(std::vector<std::filesystem::path> mappen,
                        std::function<void(const std::string&)> melding)
     : voorraad_(std::move(mappen)), melding_(std::move(melding)) {}
 
-MoskeeBron::~MoskeeBron() { stop(); }
+VoorraadDraad::~VoorraadDraad() { stop(); }
 
 namespace {
 
@@ -26,12 +26,12 @@ std::string map_van(const std::filesystem::path& pad, const std::vector<std::fil
 
 }  // namespace
 
-std::vector<std::string> MoskeeBron::mappen_met_probleem() const {
+std::vector<std::string> VoorraadDraad::mappen_met_probleem() const {
   std::lock_guard<std::mutex> hold(probleem_mutex_);
   return probleem_mappen_;
 }
 
-Herlading MoskeeBron::herlaad() {
+Herlading VoorraadDraad::herlaad() {
   const auto begin = std::chrono::steady_clock::now();
   Herlading h;
   bool gepubliceerd = false;
@@ -69,14 +69,14 @@ Herlading MoskeeBron::herlaad() {
   return h;
 }
 
-void MoskeeBron::start(std::chrono::milliseconds interval) {
+void VoorraadDraad::start(std::chrono::milliseconds interval) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (draad_.joinable()) return;
   stoppen_ = false;
   draad_ = std::thread([this, interval] { lus(interval); });
 }
 
-void MoskeeBron::vraag_herlading() {
+void VoorraadDraad::vraag_herlading() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     gevraagd_ = true;
@@ -84,7 +84,7 @@ void MoskeeBron::vraag_herlading() {
   wek_.notify_one();
 }
 
-void MoskeeBron::stop() {
+void VoorraadDraad::stop() {
   std::thread t;
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -95,7 +95,7 @@ void MoskeeBron::stop() {
   if (t.joinable()) t.join();
 }
 
-void MoskeeBron::lus(std::chrono::milliseconds interval) {
+void VoorraadDraad::lus(std::chrono::milliseconds interval) {
   std::unique_lock<std::mutex> hold(mutex_);
   while (!stoppen_) {
     wek_.wait_for(hold, interval, [this] { return stoppen_ || gevraagd_; });

@@ -32,16 +32,16 @@ struct Herlading {
   std::int64_t tijdstip = 0;  // seconds since the epoch
 };
 
-class MoskeeBron {
+class VoorraadDraad {
  public:
   // `melding` receives each log line (problems "pad:regel: reden", and one
   // line per reading; control and bidirectional-control characters of names
   // as '?'); it is called from the reading thread.
-  MoskeeBron(std::vector<std::filesystem::path> mappen,
+  VoorraadDraad(std::vector<std::filesystem::path> mappen,
              std::function<void(const std::string&)> melding = {});
-  ~MoskeeBron();
-  MoskeeBron(const MoskeeBron&) = delete;
-  MoskeeBron& operator=(const MoskeeBron&) = delete;
+  ~VoorraadDraad();
+  VoorraadDraad(const VoorraadDraad&) = delete;
+  VoorraadDraad& operator=(const VoorraadDraad&) = delete;
 
   // One snapshot; never null (an empty set without folders).
   MoskeeSetPtr huidig() const { return voorraad_.huidig(); }
