@@ -8,6 +8,7 @@
 #include "dienst/meting.h"
 #include "dienst/moskee.h"
 #include "dienst/zone.h"
+#include "geschiedenis/volgstatus.h"
 #include "kern/gebeden.h"
 #include "kern/instellingen.h"
 
@@ -176,6 +177,21 @@ Antwoord gezondheid(const Omgeving& o) {
   if (o.moskeeen)
     for (const auto& map : o.moskeeen->mappen_met_probleem()) problemen.push_back(map);
   data["folders_with_problems"] = std::move(problemen);
+  // A replica: what its follower (git pull --ff-only) last left in each clone.
+  Json volgen = Json::array();
+  if (o.moskeeen)
+    for (const auto& map : o.moskeeen->mappen())
+      if (const auto s = geschiedenis::lees_volgstatus(map)) {
+        Json v = Json::object();
+        v["folder"] = map.string();
+        v["state"] = std::string(s->naam());
+        v["ok"] = s->gezond();
+        v["time"] = s->tijd > 0 ? Json(iso_tijd(s->tijd)) : Json(nullptr);
+        v["serving"] = s->versie;
+        v["text"] = s->tekst();
+        volgen.push_back(std::move(v));
+      }
+  if (!volgen.empty()) data["replica"] = std::move(volgen);
   return gelukt(std::move(data), Eindpunt::healthz, GEEN_OPSLAG);
 }
 

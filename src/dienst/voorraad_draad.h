@@ -43,6 +43,9 @@ class VoorraadDraad {
   VoorraadDraad(const VoorraadDraad&) = delete;
   VoorraadDraad& operator=(const VoorraadDraad&) = delete;
 
+  // The folders read, in their order.
+  const std::vector<std::filesystem::path>& mappen() const { return voorraad_.mappen(); }
+
   // One snapshot; never null (an empty set without folders).
   MoskeeSetPtr huidig() const { return voorraad_.huidig(); }
 

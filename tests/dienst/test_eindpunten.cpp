@@ -347,6 +347,29 @@ TEST(Gezondheid, ReportsTheLastReadingThoughAFolderHasAProblem) {
   EXPECT_EQ(d["folders_with_problems"], Json::array({"kapot"}));
 }
 
+// A replica whose follower could not fast-forward says so in /healthz (and
+// keeps serving its last good set); a folder that is no replica adds nothing.
+TEST(Gezondheid, ReportsAReplicaThatCouldNotFollow) {
+  testhulp::TempDir map;
+  schrijf_moskee(map.pad(), "goed", "Goede Moskee", "Breda", "13:00", 3);
+  VoorraadDraad b({map.pad()});
+  b.herlaad();
+  Omgeving o;
+  o.moskeeen = &b;
+  EXPECT_FALSE(Json::parse(behandel("GET", "/healthz", o).body)["data"].contains("replica"));
+  std::filesystem::create_directories(map.pad() / ".git");
+  std::ofstream(map.pad() / ".git" / "tervalo-volg.json")
+      << R"({"toestand":"afgeweken","tijd":1766051400,"versie":")" << std::string(40, 'a')
+      << R"(","bron":")" << std::string(40, 'b') << R"("})";
+  const Json d = Json::parse(behandel("GET", "/healthz", o).body)["data"];
+  ASSERT_TRUE(d.contains("replica")) << d;
+  ASSERT_EQ(d["replica"].size(), 1u);
+  EXPECT_EQ(d["replica"][0]["state"], "afgeweken");
+  EXPECT_EQ(d["replica"][0]["ok"], false);
+  EXPECT_EQ(d["replica"][0]["serving"], std::string(40, 'a'));
+  EXPECT_EQ(d["mosques"], 1);
+}
+
 // A file that changes is noticed without a signal; a request for a reading
 // (SIGHUP) is served at once.
 TEST_F(Eindpunten, ReloadOnChangeAndOnRequest) {
