@@ -104,5 +104,6 @@ bench:
 	  --ondergrens build/bench/bench/ondergrens
 	python3 bench/dienst_bench.py --dienst build/bench/tervalo-dienst
 	python3 bench/failover.py --dienst build/bench/tervalo-dienst
+	python3 bench/replicas.py --dienst build/bench/tervalo-dienst
 	python3 bench/soak.py --dienst build/bench/tervalo-dienst
 	$(MAKE) fuzz FUZZ_TIJD=600
