@@ -70,7 +70,7 @@ def nginx_config(tmp, poort, replicas, cert, key, cache=True):
         ("/etc/tervalo/privkey.pem", key),
         ("/var/cache/nginx/tervalo", os.path.join(tmp, "cache")),
         ("/var/log/nginx/tervalo-access.log", os.path.join(tmp, "access.log")),
-        ("server 127.0.0.1:8081", "server 127.0.0.1:%d" % replicas[0]),
+        ("server 127.0.0.1:8080", "server 127.0.0.1:%d" % replicas[0]),
         ("server 127.0.0.1:8082", "server 127.0.0.1:%d" % replicas[1]),
     ]
     if not cache:
