@@ -80,6 +80,7 @@ def schrijf_moskeeen(map_, vandaag, later=0, slugs=None):
 def bewaar_schermafbeelding(driver, naam):
     if not DOCS:
         return
+    os.makedirs(DOCS, exist_ok=True)
     doel = os.path.join(DOCS, naam)
     tijdelijk = doel + ".tmp.png"
     driver.save_screenshot(tijdelijk)
