@@ -183,7 +183,7 @@ class Inhoud(unittest.TestCase):
         w = conffile_waarden(os.path.join(boom, CONFFILE.lstrip("/")))
         self.assertEqual(w, {"LUISTER": "127.0.0.1:8080", "MOSKEEEN": MOSKEEMAP, "OPTIES": "",
                              "BEHEER_LUISTER": "127.0.0.1:8081", "GEBRUIKERS": BEHEERMAP + "/gebruikers",
-                             "BEHEER_OPTIES": ""})
+                             "BEHEER_OPTIES": "--proxy 127.0.0.1"})
 
         def unit(naam):
             with open(os.path.join(boom, "lib/systemd/system", naam), encoding="utf-8") as f:
