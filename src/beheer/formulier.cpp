@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "prive/tekst.h"
+
 namespace tervalo::beheer {
 
 namespace {
-
-std::string_view bijgesneden(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-
-std::string klein(std::string_view t) {
-  std::string uit(t);
-  for (auto& c : uit)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return uit;
-}
 
 FormUitkomst mis(FormFout fout, std::string reden) {
   FormUitkomst u;
