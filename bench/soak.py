@@ -26,6 +26,8 @@ from dienst_hulp import Dienst, schrijf_moskee  # noqa: E402
 from dienst_bench import wrk  # noqa: E402
 
 AANTAL = 40
+# The day's six times, each of which a complete answer carries (beside its date, its iqamah, …).
+TIJDEN = ("fajr", "sunrise", "dhuhr", "asr", "maghrib", "isha")
 
 
 def rss_kib(pid):
@@ -86,7 +88,7 @@ def main():
                         data = body.get("data", [])
                         if len(data) != AANTAL:
                             bevindingen["onvolledig"] += 1
-                    elif len(body.get("data", [{}])[0]) != 7:
+                    elif not all(k in body.get("data", [{}])[0] for k in TIJDEN):
                         bevindingen["onvolledig"] += 1
 
         draden = [threading.Thread(target=f) for f in (schrijver, meter, controleur)]
