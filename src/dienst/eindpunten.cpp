@@ -1,6 +1,7 @@
 #include "dienst/eindpunten.h"
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -21,6 +22,7 @@ struct Verzoek {
   const Vraag& vraag;
   const Omgeving& omgeving;
   std::int64_t nu;
+  std::string_view host;
   const std::string& segment(std::size_t i) const { return vraag.segmenten[i]; }
 };
 
@@ -37,6 +39,18 @@ struct Route {
 
 // A mosque's route: the handler with the mosque of the path's second segment,
 // or the page of an unknown mosque.
+// Where the members reach the service: --url, else the request's Host when it
+// is a host name or address with at most a port.
+std::string adres_van(const Verzoek& r) {
+  if (!r.omgeving.url.empty()) return r.omgeving.url;
+  const std::string_view h = r.host;
+  if (h.empty() || h.size() > 255) return {};
+  for (const char c : h)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+      return {};
+  return (r.omgeving.tls ? "https://" : "http://") + std::string(h);
+}
+
 template <class F>
 Antwoord met_moskee(const Verzoek& r, Eindpunt e, F&& f) {
   const MoskeeSetPtr set = r.omgeving.moskeeen ? r.omgeving.moskeeen->huidig() : nullptr;
@@ -65,7 +79,12 @@ constexpr std::array ROUTES = {
           }},
     Route{"moskee/*/scherm", Eindpunt::scherm, true,
           [](const Verzoek& r) {
-            return met_moskee(r, Eindpunt::scherm, [&](const Moskee& m) { return scherm_pagina(m, r.nu); });
+            return met_moskee(r, Eindpunt::scherm,
+                              [&](const Moskee& m) { return scherm_pagina(m, r.nu, adres_van(r)); });
+          }},
+    Route{"moskee/*/scherm.json", Eindpunt::scherm, false,
+          [](const Verzoek& r) {
+            return met_moskee(r, Eindpunt::scherm, [&](const Moskee& m) { return scherm_feed(m, r.nu); });
           }},
     Route{"moskee/*/gebedstijden.ics", Eindpunt::ics, true,
           [](const Verzoek& r) {
@@ -114,7 +133,8 @@ Antwoord vraagfout(const Route& r, unsigned status, std::string_view reden) {
 
 bool begint_met(std::string_view t, std::string_view begin) { return t.substr(0, begin.size()) == begin; }
 
-Antwoord behandel_vraag(std::string_view methode, std::string_view doel, const Omgeving& o, Eindpunt& e) {
+Antwoord behandel_vraag(std::string_view methode, std::string_view doel, const Omgeving& o, std::string_view host,
+                        Eindpunt& e) {
   // The path first, so that even a request whose query cannot be read gets
   // its answer in the kind of its route.
   auto pad = lees_pad(doel);
@@ -141,7 +161,7 @@ Antwoord behandel_vraag(std::string_view methode, std::string_view doel, const O
   if (fout) return vraagfout(*r, 400, fout->reden);
   const std::int64_t nu = o.nu ? o.nu()
                                : duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  Antwoord a = r->behandelaar(Verzoek{v, o, nu});
+  Antwoord a = r->behandelaar(Verzoek{v, o, nu, host});
   a.eindpunt = r->eindpunt;
   return a;
 }
@@ -162,11 +182,12 @@ const char* naam(Eindpunt e) {
   return i < NAMEN.size() ? NAMEN[i] : "overig";
 }
 
-Antwoord behandel(std::string_view methode, std::string_view doel, const Omgeving& o, std::string_view als_niet) {
+Antwoord behandel(std::string_view methode, std::string_view doel, const Omgeving& o, std::string_view als_niet,
+                  std::string_view host) {
   Antwoord a;
   Eindpunt e = Eindpunt::overig;
   try {
-    a = behandel_vraag(methode, doel, o, e);
+    a = behandel_vraag(methode, doel, o, host, e);
     if (a.etag && a.status == 200) {
       std::string etag = a.etag_waarde.empty() ? etag_van(a.inhoud()) : std::move(a.etag_waarde);
       if (!als_niet.empty() && komt_overeen(als_niet, etag)) {

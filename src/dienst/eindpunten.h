@@ -9,7 +9,7 @@
 //   /api/v1/salaat?source=&lat=&lng=[&date=][&mosque=][&fajr_angle=&isha_angle=]
 //   /api/v1/masaajid?q=, /api/v1/masaajid/{slug}, /healthz, /metrics
 //   /api/v1/gebedstijden.ics?source=&lat=&lng=[&fajr_angle=&isha_angle=][&herinnering=]
-//   /, /moskee/{slug}[?maand=], /moskee/{slug}/scherm,
+//   /, /moskee/{slug}[?maand=], /moskee/{slug}/scherm, /moskee/{slug}/scherm.json,
 //   /moskee/{slug}/gebedstijden.ics[?herinnering=], /moskee/{slug}/{JJJJ}-{MM}.csv,
 //   /static/{naam}
 #include <array>
@@ -38,6 +38,10 @@ struct Omgeving {
   const Meting* meting = nullptr;
   // The mosques' feeds made lately; none: every feed is made anew.
   FeedCache* feeds = nullptr;
+  // Where the members reach the service ("https://tijden.example.nl"); empty:
+  // the request's Host, over https when the service does TLS itself.
+  std::string url;
+  bool tls = false;
 };
 
 // What an answer is counted under in the metrics. `overig`: no route.
@@ -69,10 +73,10 @@ struct Antwoord {
   std::string_view inhoud() const { return gedeeld ? std::string_view(*gedeeld) : std::string_view(body); }
 };
 
-// `als_niet` is the request's If-None-Match (empty: none). A HEAD is answered
-// as a GET; leaving out the body is the connection's part.
+// `als_niet` is the request's If-None-Match (empty: none), `host` its Host.
+// A HEAD is answered as a GET; leaving out the body is the connection's part.
 Antwoord behandel(std::string_view methode, std::string_view doel, const Omgeving& omgeving,
-                  std::string_view als_niet = {});
+                  std::string_view als_niet = {}, std::string_view host = {});
 
 // A strong validator of a body: 64 bits of FNV-1a, quoted.
 std::string etag_van(std::string_view body);

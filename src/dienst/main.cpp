@@ -73,6 +73,8 @@ int dien(const Opdracht& o) {
   omgeving.moskeeen = &bron;
   omgeving.meting = &meting;
   omgeving.feeds = &feeds;
+  omgeving.url = o.url;
+  omgeving.tls = !o.cert.empty();
   Server server(ioc, inst, omgeving, &meting);
   server.start();
   if (!o.mappen.empty()) bron.start();

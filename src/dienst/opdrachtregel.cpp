@@ -8,13 +8,15 @@ namespace tervalo::dienst {
 
 std::string gebruik() {
   return "Gebruik: tervalo-dienst [--listen ADRES:POORT] [--moskeeen MAP] [--cert BESTAND --key BESTAND]\n"
-         "                       [--draden N] [--zonder-toegangslog]\n"
+         "                       [--url URL] [--draden N] [--zonder-toegangslog]\n"
          "       tervalo-dienst --moskeeen MAP --controleer\n"
          "       tervalo-dienst --beheer --moskeeen MAP --gebruikers BESTAND ...  (zie --beheer --help)\n"
          "\n"
          "  --listen ADRES:POORT   waar de dienst luistert (standaard 127.0.0.1:8080; IPv6 als [::1]:8080)\n"
          "  --moskeeen MAP         map met een map per moskee (moskee.json en CSV-roosters); mag vaker\n"
          "  --cert, --key          TLS zelf doen met dit certificaat (PEM, met tussencertificaten) en deze sleutel\n"
+         "  --url URL              het adres waarop de leden de dienst bereiken (https://tijden.example.nl),\n"
+         "                         voor de QR-code op het scherm (standaard: de Host van het verzoek)\n"
          "  --draden N             aantal werkdraden (standaard: een per kern)\n"
          "  --zonder-toegangslog   geen regel per verzoek op standaardfout\n"
          "  --controleer           de moskeemap nakijken en stoppen (exit 0: alles goed, 1: problemen)\n"
@@ -40,6 +42,17 @@ bool lees_adres(const std::string& tekst, Opdracht& o) {
   if (fout != std::errc() || eind != p.data() + p.size() || poort > 65535) return false;
   o.adres = host;
   o.poort = static_cast<unsigned short>(poort);
+  return true;
+}
+
+// http(s)://host[:port][/path] of printable ASCII, without a query or fragment.
+bool openbare_url(const std::string& t) {
+  const auto schema = t.find("://");
+  if (schema == std::string::npos || (t.compare(0, schema, "https") != 0 && t.compare(0, schema, "http") != 0))
+    return false;
+  if (t.size() == schema + 3 || t[schema + 3] == '/' || t.size() > 200) return false;
+  for (const char c : t)
+    if (c <= ' ' || c > '~' || c == '?' || c == '#' || c == '"' || c == '<' || c == '>' || c == '\\') return false;
   return true;
 }
 
@@ -73,6 +86,10 @@ std::variant<Opdracht, std::string> lees_opdracht(const std::vector<std::string>
       if (!waarde(o.cert) || o.cert.empty()) return "--cert mist een bestand";
     } else if (a == "--key") {
       if (!waarde(o.key) || o.key.empty()) return "--key mist een bestand";
+    } else if (a == "--url") {
+      if (!waarde(w) || !openbare_url(w)) return "--url verwacht een adres als https://tijden.example.nl";
+      o.url = w;
+      while (!o.url.empty() && o.url.back() == '/') o.url.pop_back();
     } else if (a == "--draden") {
       if (!waarde(w)) return "--draden mist een aantal";
       unsigned n = 0;

@@ -12,6 +12,9 @@ struct Opdracht {
   unsigned short poort = 8080;
   std::vector<std::filesystem::path> mappen;  // --moskeeen, in the order given
   std::string cert, key;
+  // --url: where the members reach the service ("https://tijden.example.nl"),
+  // for the screen's QR code; empty: the request's own Host.
+  std::string url;
   bool controleer = false;
   bool toegangslog = true;
   unsigned draden = 0;  // 0: one per core

@@ -15,6 +15,7 @@
 #include "dienst/feed.h"
 #include "dienst/html.h"
 #include "dienst/moskee.h"
+#include "dienst/scherm.h"
 #include "dienst/statisch.h"
 #include "dienst/vraag.h"
 
@@ -23,10 +24,6 @@ namespace tervalo::dienst {
 // The pages; `nu` is the present in epoch seconds.
 Antwoord startpagina(const Vraag& v, const MoskeeSet* set);
 Antwoord moskee_pagina(const Moskee& m, const Vraag& v, std::int64_t nu);
-// The screen in the prayer hall. Never served from a cache without asking
-// (no-cache): it asks again every minute, so a changed table is on it within
-// a minute, behind a proxy too.
-Antwoord scherm_pagina(const Moskee& m, std::int64_t nu);
 // `naam` is the last segment, "2027-01.csv".
 Antwoord maand_csv(const Moskee& m, std::string_view naam, std::int64_t nu);
 

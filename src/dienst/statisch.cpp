@@ -1,10 +1,12 @@
 #include "dienst/statisch.h"
 
 #include <array>
+#include <string>
 
 #include "dienst/antwoord.h"
 #include "dienst/html.h"
 #include "dienst/kalender.h"
+#include "scherm/lettertype.h"
 
 namespace tervalo::dienst {
 namespace {
@@ -54,19 +56,37 @@ nav.maanden{display:flex;justify-content:space-between;gap:0.5rem;flex-wrap:wrap
  tr.vandaag{background:none}
 }
 body.scherm{background:#0f2a20;color:#f4f1e8;height:100vh;overflow:hidden}
-.scherm main{max-width:none;height:100vh;padding:3vh 4vw;display:flex;flex-direction:column}
-.scherm header{display:flex;justify-content:space-between;align-items:baseline;gap:2vw}
-.scherm h1{font-size:5vh;margin:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.scherm main{max-width:none;height:100vh;padding:0}
+.scherm .inhoud{height:100vh;padding:3vh 3vw;display:grid;grid-template-columns:minmax(0,1fr) 30vw;
+ grid-template-rows:auto minmax(0,1fr) auto;column-gap:3vw;
+ grid-template-areas:"kop kop" "tijden opzij" "band band"}
+.scherm header{grid-area:kop}
+.scherm h1{font-size:4.6vh;margin:0 0 1vh;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.scherm .tijden{grid-area:tijden;min-height:0}
+.scherm aside{grid-area:opzij;display:flex;flex-direction:column;align-items:flex-end;text-align:right;min-height:0}
 .scherm .klok{font-size:11vh;font-weight:bold;font-variant-numeric:tabular-nums;line-height:1}
-.scherm .datum{font-size:3.2vh;color:#c9d8cf;margin:0.5vh 0 1.5vh}
-.scherm table{flex:0 0 auto;font-size:6vh;font-variant-numeric:tabular-nums}
-.scherm th,.scherm td{border-bottom:0.2vh solid #2f5244;padding:0.6vh 1vw;line-height:1.15}
-.scherm thead th{font-size:3vh;color:#c9d8cf;font-weight:normal}
+.scherm .datum,.scherm .hijri{font-size:3vh;color:#c9d8cf;margin:0.6vh 0 0}
+.scherm table{font-size:5.6vh;font-variant-numeric:tabular-nums}
+.scherm th,.scherm td{border-bottom:0.2vh solid #2f5244;padding:0.5vh 1vw;line-height:1.15;white-space:nowrap}
+.scherm thead th{font-size:2.6vh;color:#c9d8cf;font-weight:normal}
+.scherm tbody th{font-weight:normal}
+.scherm .ar{font-family:"Tervalo Naskh",serif;font-size:0.8em;color:#c9d8cf;margin-left:1vw}
 .scherm tr.volgende{background:#1f5a42;color:#fff}
 .scherm tr.bezig{background:#7a5a12;color:#fff}
-.scherm .regel{font-size:4.6vh;margin-top:2vh;font-variant-numeric:tabular-nums}
-.scherm .vrijdag{font-size:3vh;color:#c9d8cf;margin-top:1vh}
-.scherm .verbinding{position:fixed;right:1vw;bottom:1vh;font-size:2.4vh;color:#ffcf6e}
+.scherm tr.volgende .ar,.scherm tr.bezig .ar{color:#fff}
+.scherm .regel{font-size:4.2vh;margin:2vh 0 0;font-variant-numeric:tabular-nums}
+.scherm .vasten,.scherm .eid{font-size:3.2vh;margin:1.2vh 0 0;color:#ffe7a8;font-variant-numeric:tabular-nums}
+.scherm .eid.vandaag{margin:0 0 1vh;font-size:3.6vh}
+.scherm .qr{margin:auto 0 0;display:flex;flex-direction:column;align-items:flex-end}
+.scherm .qr svg{width:18vh;height:18vh;display:block}
+.scherm .qr figcaption{font-size:2vh;color:#c9d8cf;margin-top:0.5vh}
+.scherm .mededeling{grid-area:band;font-size:3.6vh;margin:1.5vh 0 0;padding:1vh 1.5vw;background:#f4f1e8;color:#0f2a20;
+ border-radius:0.8vh;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.scherm .stil{height:100vh;display:flex;align-items:center;justify-content:center;text-align:center;padding:5vw;
+ background:#7a1f12;color:#fff;font-size:9vh;font-weight:bold}
+.scherm .gebed{height:100vh;background:#000;color:#5d6b64;display:flex;align-items:flex-end;justify-content:flex-end;padding:3vh 3vw}
+.scherm .gebed p{margin:0;font-size:3vh;font-variant-numeric:tabular-nums}
+.scherm .verbinding{position:fixed;right:1vw;bottom:1vh;margin:0;font-size:2.2vh;color:#ffcf6e}
 [hidden]{display:none!important}
 )css";
 
@@ -90,101 +110,297 @@ constexpr std::string_view PAGINA_JS = R"js("use strict";
 })();
 )js";
 
-// The screen in the prayer hall: the clock of the mosque's zone, the next
-// prayer and, once a prayer began, its iqamah, counted down every second.
-// It asks for the page again every minute with its ETag (a changed table
-// arrives within a minute) and at once when the day changes; without a
-// network the last times stay and a small mark says so.
+// The screen in the prayer hall: the clock of the mosque's zone and the state
+// of the moment, looked up every quarter second in the days' timelines
+// (scherm/tijdlijn_json.h): the next prayer counted down, its iqamah, the call
+// to silence and the dark screen of the prayer each alone, the fasting line,
+// the Eid and the day's announcements, one at a time for 15 seconds. It asks
+// for the days every minute with their ETag and keeps them (and, over HTTPS
+// or on the machine itself, a service worker keeps the page and its files),
+// so that without a network, a power cut included, it counts on with a small
+// mark that it is offline, until the network returns.
 constexpr std::string_view SCHERM_JS = R"js("use strict";
 (function () {
-  var etag = null, bezig = false;
+  var main = document.querySelector("main[data-feed]");
+  if (!main) return;
+  var feed = main.getAttribute("data-feed");
+  var BEWAAR = "tervalo-scherm";
+  var MAANDEN = ["januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus", "september",
+                 "oktober", "november", "december"];
+  var DAGEN = ["zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"];
+  var data = lees(main.getAttribute("data-dagen"));
+  var versie = 0, getoond = main.getAttribute("data-datum") + "/0";
+  var etag = null, bezig = false, online = true, opgehaald = false;
+
+  function el(id) { return document.getElementById(id); }
+  function lees(tekst) {
+    try {
+      var d = JSON.parse(tekst);
+      return d && Array.isArray(d.dagen) ? d : null;
+    } catch (e) {
+      return null;
+    }
+  }
   function twee(n) { return (n < 10 ? "0" : "") + n; }
-  function getal(el, naam) { var v = el.getAttribute(naam); return v === null || v === "" ? NaN : Number(v); }
   function duur(s) {
+    s = Math.max(0, Math.ceil(s));
     var u = Math.floor(s / 3600), m = Math.floor(s % 3600 / 60), r = s % 60;
     return (u > 0 ? u + ":" + twee(m) : m) + ":" + twee(r);
   }
-  function stand() {
-    var main = document.querySelector("main[data-verschuiving]");
-    if (!main) return;
-    var nu = Date.now() / 1000;
-    var lokaal = new Date((nu + getal(main, "data-verschuiving")) * 1000);
-    document.getElementById("klok").textContent =
-      twee(lokaal.getUTCHours()) + ":" + twee(lokaal.getUTCMinutes()) + ":" + twee(lokaal.getUTCSeconds());
-    var rijen = main.querySelectorAll("tbody tr[data-begin]");
-    var volgende = null, bezig_met = null;
-    for (var i = 0; i < rijen.length; i++) {
-      var r = rijen[i], begin = getal(r, "data-begin"), iq = getal(r, "data-iqamah");
-      r.classList.remove("volgende", "bezig");
-      if (begin > nu && !volgende) volgende = r;
-      if (begin <= nu && iq > nu) bezig_met = r;
-    }
-    var tekst = document.getElementById("aftellen");
-    var gisteren = getal(main, "data-gisteren"), gisteren_iq = getal(main, "data-gisteren-iqamah");
-    if (gisteren > nu) {
-      tekst.textContent = main.getAttribute("data-gisteren-naam") + " over " + duur(Math.round(gisteren - nu));
-    } else if (gisteren_iq > nu) {
-      tekst.textContent = "Iqamah " + main.getAttribute("data-gisteren-naam") + " over " + duur(Math.round(gisteren_iq - nu));
-    } else if (bezig_met) {
-      bezig_met.classList.add("bezig");
-      tekst.textContent = "Iqamah " + bezig_met.getAttribute("data-naam") + " over " +
-        duur(Math.round(getal(bezig_met, "data-iqamah") - nu));
-    } else if (volgende) {
-      volgende.classList.add("volgende");
-      tekst.textContent = volgende.getAttribute("data-naam") + " over " + duur(Math.round(getal(volgende, "data-begin") - nu));
-    } else {
-      var morgen = getal(main, "data-morgen");
-      tekst.textContent = isFinite(morgen) ? main.getAttribute("data-morgen-naam") + " over " + duur(Math.round(morgen - nu)) : "";
-    }
-    var einde = getal(main, "data-einde");
-    if (isFinite(einde) && nu >= einde) vraag();
+  function zet(e, tekst) {
+    if (e.textContent !== tekst) e.textContent = tekst;
+    e.hidden = tekst === "";
   }
+
+  // The day whose timeline holds `nu`; else the last one begun before it,
+  // else the first: the screen never shows an empty table while it has a day.
+  function dag_op(nu) {
+    var dagen = data ? data.dagen : [], eerder = null;
+    for (var i = 0; i < dagen.length; i++) {
+      if (dagen[i].van <= nu && nu < dagen[i].tot) return dagen[i];
+      if (dagen[i].van <= nu) eerder = dagen[i];
+    }
+    return eerder || dagen[0] || null;
+  }
+  // [van, toestand, sleutel, naam, doel] of the interval holding `nu`.
+  function interval_op(dag, nu) {
+    var lijn = dag.tijdlijn, uit = null;
+    if (nu < dag.van || nu >= dag.tot) return null;
+    for (var i = 0; i < lijn.length && lijn[i][0] <= nu; i++) uit = lijn[i];
+    return uit;
+  }
+  function verschuiving(dag, nu) {
+    var v = Number(main.getAttribute("data-verschuiving")) || 0;
+    var klok = dag && dag.klok ? dag.klok : [];
+    for (var i = 0; i < klok.length; i++) if (klok[i][0] <= nu || i === 0) v = klok[i][1];
+    return v;
+  }
+  function klok_tekst(nu, v) {
+    var t = new Date(Math.floor(nu + v) * 1000);
+    return twee(t.getUTCHours()) + ":" + twee(t.getUTCMinutes()) + ":" + twee(t.getUTCSeconds());
+  }
+  function datum_tekst(iso) {
+    var d = iso.split("-").map(Number), t = new Date(Date.UTC(d[0], d[1] - 1, d[2]));
+    return DAGEN[t.getUTCDay()] + " " + d[2] + " " + MAANDEN[d[1] - 1] + " " + d[0];
+  }
+
+  // The rows of a day, built anew when the day or its data changes.
+  function toon_dag(dag) {
+    var tbody = main.querySelector("tbody"), kop = main.querySelectorAll("thead th");
+    var met_iqamah = dag.rijen.some(function (r) { return r[2].length > 0; });
+    var rijen = document.createDocumentFragment();
+    dag.rijen.forEach(function (r) {
+      var tr = document.createElement("tr"), th = document.createElement("th");
+      var naam = data.namen && data.namen[r[0]] ? data.namen[r[0]] : [r[0], ""];
+      tr.setAttribute("data-sleutel", r[0]);
+      th.scope = "row";
+      var nl = document.createElement("span");
+      nl.className = "nl";
+      nl.textContent = naam[0];
+      th.appendChild(nl);
+      if (naam[1]) {
+        var ar = document.createElement("span");
+        ar.className = "ar";
+        ar.lang = "ar";
+        ar.dir = "rtl";
+        ar.textContent = naam[1];
+        th.appendChild(document.createTextNode(" "));
+        th.appendChild(ar);
+      }
+      tr.appendChild(th);
+      var cellen = met_iqamah ? [r[1], r[2].join(" \u00b7 ")] : [r[1]];
+      cellen.forEach(function (t) {
+        var td = document.createElement("td");
+        td.textContent = t;
+        tr.appendChild(td);
+      });
+      rijen.appendChild(tr);
+    });
+    tbody.textContent = "";
+    tbody.appendChild(rijen);
+    tbody.parentNode.hidden = false;
+    if (kop.length > 2) kop[2].hidden = !met_iqamah;
+    if (el("geen")) el("geen").hidden = true;
+    zet(el("datum"), datum_tekst(dag.datum));
+    zet(el("hijri"), dag.hijri || "");
+    zet(el("vasten"), dag.vasten ? dag.vasten.regel : "");
+    var vandaag = [], straks = [];
+    (dag.eid || []).forEach(function (e) { (e.vandaag ? vandaag : straks).push(e.regel); });
+    zet(el("eid-vandaag"), vandaag.join(" \u00b7 "));
+    zet(el("eid-straks"), straks.join(" \u00b7 "));
+    zet(el("stil-tekst"), data.stil || "");
+  }
+
+  // One of the day's announcements at a time, each for 15 seconds.
+  function mededeling(dag, nu) {
+    var lijst = (data.mededelingen || []).filter(function (m) { return m.van <= dag.datum && dag.datum <= m.tot; });
+    return lijst.length ? lijst[Math.floor(nu / 15) % lijst.length].tekst : "";
+  }
+
+  function stand() {
+    var nu = Date.now() / 1000, dag = dag_op(nu);
+    var klok = klok_tekst(nu, verschuiving(dag, nu));
+    zet(el("klok"), klok);
+    zet(el("gebed-klok"), klok);
+    if (!dag) return;
+    if (getoond !== dag.datum + "/" + versie) {
+      getoond = dag.datum + "/" + versie;
+      toon_dag(dag);
+    }
+    var i = interval_op(dag, nu), toestand = i ? i[1] : "voor_gebed";
+    var alleen = toestand === "stil" || toestand === "gebed";
+    el("inhoud").hidden = alleen;
+    el("stil").hidden = toestand !== "stil";
+    el("gebed").hidden = toestand !== "gebed";
+    el("verbinding").hidden = online || alleen;
+    if (alleen) return;
+    var rijen = main.querySelectorAll("tbody tr");
+    for (var k = 0; k < rijen.length; k++) {
+      var r = rijen[k], hier = i && i[2] === r.getAttribute("data-sleutel");
+      r.classList.toggle("volgende", hier && toestand === "voor_gebed");
+      r.classList.toggle("bezig", hier && toestand === "iqamah");
+    }
+    var tekst = "";
+    if (i && i.length >= 5) tekst = (toestand === "iqamah" ? "Iqamah " : "") + i[3] + " over " + duur(i[4] - nu);
+    zet(el("aftellen"), tekst);
+    var v = dag.vasten;
+    zet(el("iftar"), v && v.vanaf <= nu && nu < v.iftar ? "Iftar over " + duur(v.iftar - nu) : "");
+    zet(el("mededeling"), mededeling(dag, nu));
+  }
+
+  // The days, kept for a start without a network (where the browser keeps them).
+  function bewaar(tekst) {
+    if (!window.caches) return;
+    caches.open(BEWAAR).then(function (c) {
+      return c.put(feed, new Response(tekst, { headers: { "Content-Type": "application/json" } }));
+    }).catch(function () {});
+  }
+  function uit_bewaard() {
+    if (!window.caches) return;
+    caches.open(BEWAAR).then(function (c) { return c.match(feed); })
+      .then(function (a) { return a ? a.text() : null; })
+      .then(function (tekst) {
+        var d = tekst && !opgehaald ? lees(tekst) : null;
+        if (!d) return;
+        data = d;
+        versie++;
+        stand();
+      }).catch(function () {});
+  }
+  // Asks for the days with the ETag it has: a changed table or announcement
+  // arrives within a minute; no answer shows the mark, the days it has stay.
   function vraag() {
     if (bezig) return;
     bezig = true;
     var kop = {};
     if (etag) kop["If-None-Match"] = etag;
-    fetch(location.pathname, { headers: kop, cache: "no-store", credentials: "same-origin" })
+    fetch(feed, { headers: kop, cache: "no-store", credentials: "same-origin" })
       .then(function (a) {
-        document.getElementById("verbinding").hidden = true;
         if (a.status === 304) return null;
         if (!a.ok) throw new Error(String(a.status));
-        etag = a.headers.get("ETag");
-        return a.text();
+        var nieuwe_etag = a.headers.get("ETag");
+        return a.text().then(function (tekst) {
+          var d = lees(tekst);
+          if (!d) throw new Error("onleesbaar");
+          data = d;
+          versie++;
+          etag = nieuwe_etag;
+          opgehaald = true;
+          bewaar(tekst);
+        });
       })
-      .then(function (html) {
-        if (html === null) return;
-        var nieuw = new DOMParser().parseFromString(html, "text/html").querySelector("main");
-        var oud = document.querySelector("main");
-        if (nieuw && oud) oud.replaceWith(document.importNode(nieuw, true));
+      .then(function () { online = true; }, function () {
+        online = false;
+        if (!opgehaald) uit_bewaard();
+      })
+      .then(function () {
+        bezig = false;
         stand();
-      })
-      .catch(function () { document.getElementById("verbinding").hidden = false; })
-      .then(function () { bezig = false; });
+      });
   }
-  fetch(location.pathname, { method: "GET", cache: "no-store", credentials: "same-origin" })
-    .then(function (a) { etag = a.headers.get("ETag"); })
-    .catch(function () { document.getElementById("verbinding").hidden = false; });
+
+  if (navigator.serviceWorker && window.isSecureContext)
+    navigator.serviceWorker.register("/static/scherm-sw.js", { scope: location.pathname }).catch(function () {});
   stand();
-  setInterval(stand, 1000);
+  vraag();
+  setInterval(stand, 250);
   setInterval(vraag, 60000);
 })();
+)js";
+
+// The screen's service worker, scoped to a screen's path (Service-Worker-Allowed).
+constexpr std::string_view SCHERM_SW = R"js("use strict";
+// The screen without a network: its page and files from the last time they
+// came, the days from what the page keeps. The days themselves are never
+// answered from here: asking for them is how the page knows it is online.
+var BEWAAR = "tervalo-scherm";
+var BESTANDEN = ["/static/tervalo.css", "/static/scherm.js", "/static/icoon.svg", "/static/@LETTERTYPE@"];
+
+self.addEventListener("install", function (e) {
+  e.waitUntil(caches.open(BEWAAR)
+    .then(function (c) { return c.addAll(BESTANDEN.concat([self.registration.scope])); })
+    .then(function () { return self.skipWaiting(); }));
+});
+self.addEventListener("activate", function (e) { e.waitUntil(self.clients.claim()); });
+self.addEventListener("fetch", function (e) {
+  var r = e.request, url = new URL(r.url);
+  if (r.method !== "GET" || url.origin !== self.location.origin) return;
+  var pagina = url.origin + url.pathname === self.registration.scope;
+  if (!pagina && BESTANDEN.indexOf(url.pathname) < 0) return;
+  var sleutel = pagina ? self.registration.scope : url.pathname;
+  e.respondWith(fetch(r).then(function (a) {
+    if (a.status === 200) {
+      var kopie = a.clone();
+      e.waitUntil(caches.open(BEWAAR).then(function (c) { return c.put(sleutel, kopie); }));
+    }
+    return a;
+  }, function () {
+    return caches.open(BEWAAR).then(function (c) { return c.match(sleutel); })
+      .then(function (a) { return a || Response.error(); });
+  }));
+});
 )js";
 
 constexpr std::string_view ICOON = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><rect width="32" height="32" rx="6" fill="#0b5a3c"/><path d="M16 5a11 11 0 1 0 9 17a9 9 0 1 1 0-12A11 11 0 0 0 16 5z" fill="#f6f4ee"/></svg>
 )svg";
 
-constexpr std::array<StatischBestand, 4> BESTANDEN = {{
-    {"tervalo.css", "text/css; charset=utf-8", CSS},
-    {"pagina.js", "text/javascript; charset=utf-8", PAGINA_JS},
-    {"scherm.js", "text/javascript; charset=utf-8", SCHERM_JS},
-    {"icoon.svg", "image/svg+xml", ICOON},
-}};
+std::string met_lettertype(std::string_view tekst, std::string_view plek, std::string_view waarde) {
+  std::string uit(tekst);
+  const auto i = uit.find(plek);
+  if (i != std::string::npos) uit.replace(i, plek.size(), waarde);
+  return uit;
+}
+
+// The Arabic font of the screen's names is the program's own: the style
+// names it, the service worker keeps it.
+struct Bestanden {
+  std::string css, sw;
+  std::array<StatischBestand, 6> lijst;
+  Bestanden() {
+    const scherm::Lettertype& l = scherm::arabisch_lettertype();
+    css = "@font-face{font-family:\"Tervalo Naskh\";src:url(/static/" + std::string(l.naam) + ") format(\"" +
+          (l.content_type == "font/woff2" ? "woff2" : "truetype") + "\");font-display:block}\n" + std::string(CSS);
+    sw = met_lettertype(SCHERM_SW, "@LETTERTYPE@", l.naam);
+    lijst = {{
+        {"tervalo.css", "text/css; charset=utf-8", css, false},
+        {"pagina.js", "text/javascript; charset=utf-8", PAGINA_JS, false},
+        {"scherm.js", "text/javascript; charset=utf-8", SCHERM_JS, false},
+        {"scherm-sw.js", "text/javascript; charset=utf-8", sw, true},
+        {"icoon.svg", "image/svg+xml", ICOON, false},
+        {l.naam, l.content_type, l.inhoud, false},
+    }};
+  }
+};
+
+const Bestanden& bestanden() {
+  static const Bestanden b;
+  return b;
+}
 
 }  // namespace
 
 const StatischBestand* statisch_bestand(std::string_view naam) {
-  for (const auto& b : BESTANDEN)
+  for (const auto& b : bestanden().lijst)
     if (b.naam == naam) return &b;
   return nullptr;
 }
@@ -198,6 +414,7 @@ Antwoord statisch(std::string_view naam) {
   a.content_type = std::string(b->content_type);
   a.cache = max_age(UUR);
   a.koppen = {{"X-Content-Type-Options", "nosniff"}};
+  if (b->werker) a.koppen.emplace_back("Service-Worker-Allowed", "/moskee/");
   a.etag = true;
   return a;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The files the pages use (style, scripts, icon), compiled into the program:
+// The files the pages use (style, scripts, icon, the screen's Arabic font and
+// its service worker), compiled into the program:
 // the pages need nothing from elsewhere, not even from the data folder.
 #include <string_view>
 
@@ -11,6 +12,7 @@ struct StatischBestand {
   std::string_view naam;          // under /static/
   std::string_view content_type;
   std::string_view inhoud;
+  bool werker;  // a service worker for the screens under /moskee/ (Service-Worker-Allowed)
 };
 
 // The file of that name; null for any other.

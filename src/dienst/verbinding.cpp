@@ -142,7 +142,7 @@ class Verbinding final : public Stopbaar,
     const auto begin = Klok::now();
     const std::string_view methode = verzoek.method_string();
     const std::string_view doel = verzoek.target();
-    Antwoord a = behandel(methode, doel, g_->omgeving, verzoek[http::field::if_none_match]);
+    Antwoord a = behandel(methode, doel, g_->omgeving, verzoek[http::field::if_none_match], verzoek[http::field::host]);
     if (g_->meting) g_->meting->verzoek(methode, doel, a.eindpunt, a.status, Klok::now() - begin);
     schrijf(std::move(a), verzoek.version(), verzoek.keep_alive() && !g_->stoppen,
             verzoek.method() == http::verb::head);

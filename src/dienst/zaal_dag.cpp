@@ -17,6 +17,23 @@ scherm::Tijd tijd_op(const Tijdzone& zone, const Datum& datum, int minuten) {
   return scherm::Tijd{epoch_van(zone, datum, minuten), tijd_tekst(minuten % 1440)};
 }
 
+// The clock of [van, tot): its offset at `van` and, when it is changed within
+// the day, the first second of the new offset.
+std::vector<std::pair<std::int64_t, std::int64_t>> klok_van(const Tijdzone& zone, std::int64_t van, std::int64_t tot) {
+  const auto eerst = zone.verschuiving(van);
+  if (!eerst) return {};
+  std::vector<std::pair<std::int64_t, std::int64_t>> uit = {{van, *eerst}};
+  const auto laatst = zone.verschuiving(tot - 1);
+  if (!laatst || *laatst == *eerst) return uit;
+  std::int64_t oud = van, nieuw = tot - 1;  // zone.verschuiving(oud) == *eerst, (nieuw) != *eerst
+  while (nieuw - oud > 1) {
+    const std::int64_t midden = oud + (nieuw - oud) / 2;
+    (zone.verschuiving(midden) == eerst ? oud : nieuw) = midden;
+  }
+  uit.emplace_back(nieuw, *laatst);
+  return uit;
+}
+
 }  // namespace
 
 std::optional<scherm::DagInvoer> zaal_dag(const Moskee& m, const Tijdzone& zone, const Datum& datum) {
@@ -45,6 +62,7 @@ std::optional<scherm::DagInvoer> zaal_dag(const Moskee& m, const Tijdzone& zone,
   }
   if (momenten.imsak) uit.imsak = scherm::Tijd{epoch_van(zone, *momenten.imsak), tijd_tekst(rij->imsak)};
   uit.hijri_correctie = m.hijri_correctie();
+  uit.klok = klok_van(zone, uit.van, uit.tot);
   return uit;
 }
 

@@ -165,7 +165,31 @@ SchermDag scherm_dag(const DagInvoer& dag, const Zaal& zaal, const std::optional
   else
     opbouw.voeg_toe(opbouw.cursor(), uit.tot, Toestand::voor_gebed, "", "", std::nullopt);
   uit.tijdlijn = opbouw.neem();
+  uit.klok = dag.klok;
   return uit;
+}
+
+std::vector<SchermDag> scherm_dagen(const std::vector<DagInvoer>& dagen, const Zaal& zaal) {
+  std::vector<SchermDag> schermen;
+  schermen.reserve(dagen.size());
+  for (const auto& invoer : dagen) {
+    DagInvoer dag = invoer;
+    if (!schermen.empty()) dag.van = std::max(dag.van, schermen.back().tot);
+    schermen.push_back(scherm_dag(dag, zaal));
+  }
+  for (std::size_t k = 0; k + 1 < schermen.size(); ++k) {
+    if (schermen[k].tijdlijn.empty()) continue;
+    Interval& staart = schermen[k].tijdlijn.back();
+    if (!staart.sleutel.empty()) continue;
+    for (const auto& i : schermen[k + 1].tijdlijn)
+      if (i.doel) {
+        staart.sleutel = i.sleutel;
+        staart.naam = i.naam;
+        staart.doel = i.doel;
+        break;
+      }
+  }
+  return schermen;
 }
 
 const Interval* toestand_op(const SchermDag& dag, Seconden nu) {

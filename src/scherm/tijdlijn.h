@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kern/klok.h"
@@ -66,6 +67,9 @@ struct DagInvoer {
   std::vector<Eid> eid;     // the mosque's Eids: one on this day leads the states, one within seven days gives a line
   std::optional<Tijd> imsak;
   int hijri_correctie = 0;  // -2 … 2 days
+  // The mosque's clock through the day: from each moment on, its seconds east
+  // of UTC (the first at `van`; a second one on a day the clock is changed).
+  std::vector<std::pair<Seconden, std::int64_t>> klok;
 };
 
 enum class Toestand { voor_gebed, iqamah, stil, gebed };
@@ -121,9 +125,16 @@ struct SchermDag {
   Seconden van = 0;
   Seconden tot = 0;
   std::vector<Interval> tijdlijn;
+  std::vector<std::pair<Seconden, std::int64_t>> klok;  // as in DagInvoer
 };
 
 SchermDag scherm_dag(const DagInvoer& dag, const Zaal& zaal, const std::optional<Volgende>& volgende = std::nullopt);
+
+// Days in their order (each one day after the one before, gaps allowed): each
+// starts where the one before ended (an Isha after midnight keeps the screen
+// until its prayer is over), and a night with nothing ahead counts down to
+// the next day's first time.
+std::vector<SchermDag> scherm_dagen(const std::vector<DagInvoer>& dagen, const Zaal& zaal);
 
 // The interval holding `nu`; null outside the day's [van, tot).
 const Interval* toestand_op(const SchermDag& dag, Seconden nu);

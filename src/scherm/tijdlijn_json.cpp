@@ -1,7 +1,5 @@
 #include "scherm/tijdlijn_json.h"
 
-#include <algorithm>
-
 #include "scherm/namen.h"
 
 namespace tervalo::scherm {
@@ -22,6 +20,11 @@ Json dag_json(const SchermDag& dag) {
   Json uit = {{"datum", datum_tekst(dag.datum)}, {"hijri", dag.hijri},  {"ramadan", dag.ramadan},
               {"van", dag.van},                  {"tot", dag.tot},      {"rijen", std::move(rijen)},
               {"tijdlijn", std::move(lijn)}};
+  if (!dag.klok.empty()) {
+    Json klok = Json::array();
+    for (const auto& [van, verschuiving] : dag.klok) klok.push_back(Json::array({van, verschuiving}));
+    uit["klok"] = std::move(klok);
+  }
   if (dag.vasten) {
     Json v = {{"regel", dag.vasten->regel}};
     if (dag.vasten->iftar) v["iftar"] = *dag.vasten->iftar;
@@ -36,31 +39,13 @@ Json dag_json(const SchermDag& dag) {
   return uit;
 }
 
-Json dagen_json(const std::vector<DagInvoer>& dagen, const Zaal& zaal) {
-  std::vector<SchermDag> schermen;
-  schermen.reserve(dagen.size());
-  for (const auto& invoer : dagen) {
-    DagInvoer dag = invoer;
-    if (!schermen.empty()) dag.van = std::max(dag.van, schermen.back().tot);
-    schermen.push_back(scherm_dag(dag, zaal));
-  }
-  // A night with nothing ahead counts down to the next day's first time.
-  for (std::size_t k = 0; k + 1 < schermen.size(); ++k) {
-    if (schermen[k].tijdlijn.empty()) continue;
-    Interval& staart = schermen[k].tijdlijn.back();
-    if (!staart.sleutel.empty()) continue;
-    for (const auto& i : schermen[k + 1].tijdlijn)
-      if (i.doel) {
-        staart.sleutel = i.sleutel;
-        staart.naam = i.naam;
-        staart.doel = i.doel;
-        break;
-      }
-  }
+Json dagen_json(const std::vector<SchermDag>& dagen, const Zaal& zaal) {
   Json lijst = Json::array();
-  for (const auto& s : schermen) lijst.push_back(dag_json(s));
+  for (const auto& s : dagen) lijst.push_back(dag_json(s));
   return Json{{"stil", zaal.stil}, {"namen", namen_json()}, {"dagen", std::move(lijst)}};
 }
+
+Json dagen_json(const std::vector<DagInvoer>& dagen, const Zaal& zaal) { return dagen_json(scherm_dagen(dagen, zaal), zaal); }
 
 Json namen_json() {
   Json uit = Json::object();

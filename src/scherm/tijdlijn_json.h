@@ -11,7 +11,8 @@
 //                 [1766036700, "iqamah", "fajr", "Fajr", 1766038500],
 //                 [1766038500, "stil", "fajr"], [1766038560, "gebed", "fajr"], …],
 //    "vasten": {"regel": "Imsak 04:12 · Iftar 21:58", "iftar": …, "vanaf": …},   only when shown
-//    "eid": [{"regel": "Eid al-Fitr: 08:00 en 09:30", "vandaag": true}]}          only when any
+//    "eid": [{"regel": "Eid al-Fitr: 08:00 en 09:30", "vandaag": true}],         only when any
+//    "klok": [[1766012400, 3600]]}                  the clock's offsets, when known
 // Each interval runs from its own first element to the next one's, the last
 // to the day's "tot"; stil and gebed carry no name and no target, and an
 // interval with nothing ahead is [van, "voor_gebed"].
@@ -32,7 +33,8 @@ namespace tervalo::scherm {
 
 Json dag_json(const SchermDag& dag);
 
-// The days in their order (each one day after the one before).
+// The days in their order, as scherm_dagen makes them.
+Json dagen_json(const std::vector<SchermDag>& dagen, const Zaal& zaal);
 Json dagen_json(const std::vector<DagInvoer>& dagen, const Zaal& zaal);
 
 // {"fajr": ["Fajr", "الفجر"], …}: the rows' names, Dutch and Arabic.

@@ -17,7 +17,6 @@ import datetime
 import json
 import os
 import re
-import shutil
 import sys
 import tempfile
 import time
@@ -25,23 +24,20 @@ import unittest
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_hulp import (bewaar_schermafbeelding, controleer_logboeken, klok_terug, maat,  # noqa: E402
+                          overgeslagen_zonder_browser, start_browser, zet_klok)
 from dienst_hulp import Dienst  # noqa: E402
 
+try:
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.print_page_options import PrintOptions
+except ImportError:  # overgeslagen_zonder_browser says so
+    pass
+
 BIN = os.environ.get("TERVALO_DIENST", "tervalo-dienst")
-DOCS = os.environ.get("TERVALO_DOCS")
-CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
-DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 AMSTERDAM = ZoneInfo("Europe/Amsterdam")
 NAMEN = ["Fajr", "Shuruq", "Dhuhr", "Asr", "Maghrib", "Isha"]
 VIJANDIG = "<img src=x onerror=alert(1)>"
-
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.print_page_options import PrintOptions
-except ImportError:  # reported below: the test cannot run without it
-    webdriver = None
 
 
 def rij_van(d, i):
@@ -77,16 +73,6 @@ def schrijf_moskeeen(map_, vandaag, later=0, slugs=None):
     return verwacht
 
 
-def bewaar_schermafbeelding(driver, naam):
-    if not DOCS:
-        return
-    os.makedirs(DOCS, exist_ok=True)
-    doel = os.path.join(DOCS, naam)
-    tijdelijk = doel + ".tmp.png"
-    driver.save_screenshot(tijdelijk)
-    os.replace(tijdelijk, doel)
-
-
 class Browser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -96,16 +82,7 @@ class Browser(unittest.TestCase):
         cls.vandaag = datetime.datetime.now(AMSTERDAM).date()
         cls.verwacht = schrijf_moskeeen(cls.map, cls.vandaag)
         cls.dienst = Dienst(BIN, "--moskeeen", cls.map, "--zonder-toegangslog").start()
-        opties = webdriver.ChromeOptions()
-        opties.binary_location = CHROMIUM
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--disable-dev-shm-usage", "--hide-scrollbars", "--lang=nl",
-                  "--user-data-dir=" + os.path.join(cls.tmp.name, "profiel")):
-            opties.add_argument(a)
-        opties.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=opties)
-        cls.driver.set_page_load_timeout(30)
+        cls.driver = start_browser(os.path.join(cls.tmp.name, "profiel"))
 
     @classmethod
     def tearDownClass(cls):
@@ -114,8 +91,7 @@ class Browser(unittest.TestCase):
         cls.tmp.cleanup()
 
     def maat(self, breed, hoog, mobiel=False):
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": breed, "height": hoog, "deviceScaleFactor": 1, "mobile": mobiel})
+        maat(self.driver, breed, hoog, mobiel)
 
     def open(self, pad):
         self.driver.get(self.dienst.basis + pad)
@@ -125,18 +101,7 @@ class Browser(unittest.TestCase):
 
     def controleer_logboeken(self):
         """Every request to the service's own origin; no console error or CSP violation."""
-        for regel in self.driver.get_log("performance"):
-            bericht = json.loads(regel["message"])["message"]
-            if bericht.get("method") != "Network.requestWillBeSent":
-                continue
-            url = bericht["params"]["request"]["url"]
-            if url.startswith(("chrome:", "about:")):
-                continue  # the browser's own blank and new-tab pages, not the service's
-            self.assertTrue(url.startswith(self.dienst.basis + "/") or url.startswith("data:"),
-                            "a request left the origin: " + url)
-        for regel in self.driver.get_log("browser"):
-            self.assertNotEqual(regel["level"], "SEVERE", regel["message"])
-            self.assertNotIn("Content Security Policy", regel["message"])
+        controleer_logboeken(self, self.driver, self.dienst.basis)
 
     def test_1_mosque_page(self):
         self.maat(1280, 900)
@@ -175,18 +140,23 @@ class Browser(unittest.TestCase):
         self.controleer_logboeken()
 
     def test_3_screen(self):
+        # The page's clock at ten in the morning: between sunrise and the midday prayer.
+        tien = datetime.datetime.combine(self.vandaag, datetime.time(10), tzinfo=AMSTERDAM).timestamp()
         for breed, hoog in ((1920, 1080), (1280, 720)):
             self.maat(breed, hoog)
-            self.open("/moskee/al-amal/scherm")
-            klok = self.driver.find_element(By.ID, "klok")
-            self.assertRegex(klok.text, r"^\d\d:\d\d:\d\d$")
+            klok = zet_klok(self.driver, tien)
+            try:
+                self.open("/moskee/al-amal/scherm")
+            finally:
+                klok_terug(self.driver, klok)
+            self.assertEqual(self.driver.find_element(By.ID, "klok").text, "10:00:00")
             self.assertLessEqual(self.js("return document.documentElement.scrollHeight"), hoog)
             self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), breed)
             onder = self.js("return Array.from(document.querySelectorAll('tbody tr'))"
                             ".map(r => r.getBoundingClientRect().bottom)")
             self.assertEqual(len(onder), 6)
             self.assertTrue(all(b <= hoog for b in onder), onder)
-            self.assertRegex(self.driver.find_element(By.ID, "aftellen").text, r"(Fajr|Dhuhr|Asr|Maghrib|Isha) over ")
+            self.assertRegex(self.driver.find_element(By.ID, "aftellen").text, r"^(Dhuhr|Vrijdaggebed) over ")
             self.assertFalse(self.driver.find_element(By.ID, "verbinding").is_displayed())
             if breed == 1280:
                 bewaar_schermafbeelding(self.driver, "scherm.png")
@@ -210,6 +180,9 @@ class Browser(unittest.TestCase):
         a stopped service show within seconds. Last: it stops the service."""
         kort = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
             "const eigen = window.setInterval; window.setInterval = (f, ms, ...a) => eigen(f, ms >= 60000 ? 1000 : ms, ...a);"})
+        # The page's clock from ten in the morning on, between sunrise and the midday prayer.
+        tien = datetime.datetime.combine(self.vandaag, datetime.time(10), tzinfo=AMSTERDAM).timestamp()
+        klok = zet_klok(self.driver, tien, loopt=True)
         try:
             self.maat(1280, 720)
             self.open("/moskee/al-amal/scherm")
@@ -231,14 +204,11 @@ class Browser(unittest.TestCase):
             self.assertEqual(fajr(), nieuw, "the last times stay")
             self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "tbody tr")), 6)
         finally:
+            klok_terug(self.driver, klok)
             self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", kort)
             self.driver.get_log("browser")  # the failed fetches of the stopped service
 
 
 if __name__ == "__main__":
-    if webdriver is None or not os.path.exists(CHROMIUM) or not os.path.exists(DRIVER):
-        # ctest shows it as skipped (SKIP_RETURN_CODE), never as passed.
-        print("SKIPPED: no browser here; install chromium, chromium-driver and python3-selenium "
-              "(scripts/deps.sh does)")
-        sys.exit(77)
+    overgeslagen_zonder_browser()
     unittest.main(verbosity=2)

@@ -20,6 +20,8 @@
 #include "dienst/paginas.h"
 #include "dienst/zone.h"
 #include "kalender/hijri.h"
+#include "kern/typen.h"
+#include "scherm/lettertype.h"
 #include "moskee_hulp.h"
 #include "tempdir.h"
 
@@ -157,12 +159,15 @@ TEST_F(Paginas, StatusesTypesAndHeaders) {
       {"/moskee/al-amal", 200, "text/html; charset=utf-8"},
       {"/moskee/al-amal?maand=2027-01", 200, "text/html; charset=utf-8"},
       {"/moskee/al-amal/scherm", 200, "text/html; charset=utf-8"},
+      {"/moskee/al-amal/scherm.json", 200, "application/json; charset=utf-8"},
+      {"/moskee/onbekend/scherm.json", 404, "text/html; charset=utf-8"},
       {"/moskee/al-amal/gebedstijden.ics", 200, "text/calendar; charset=utf-8"},
       {"/moskee/al-amal/gebedstijden.ics?herinnering=10", 200, "text/calendar; charset=utf-8"},
       {"/moskee/al-amal/2026-12.csv", 200, "text/csv; charset=utf-8"},
       {"/api/v1/gebedstijden.ics?source=zarvo&lat=51.5555&lng=5.0913", 200, "text/calendar; charset=utf-8"},
       {"/static/tervalo.css", 200, "text/css; charset=utf-8"},
       {"/static/scherm.js", 200, "text/javascript; charset=utf-8"},
+      {"/static/scherm-sw.js", 200, "text/javascript; charset=utf-8"},
       {"/moskee/onbekend", 404, "text/html; charset=utf-8"},
       {"/moskee/..", 404, "text/html; charset=utf-8"},
       {"/moskee/%2e%2e/scherm", 404, "text/html; charset=utf-8"},
@@ -399,6 +404,89 @@ TEST_F(Zaal, PageLinesOfTheDay) {
   ASSERT_TRUE(zonder.has_value());
   EXPECT_EQ(pagina(11).find("<p class=\"hijri\">" + html_tekst(hijri_tekst(*zonder)) + "</p>"), std::string::npos);
   EXPECT_NE(pagina(10).find("<p class=\"hijri\">" + html_tekst(hijri_tekst(*zonder)) + "</p>"), std::string::npos);
+}
+
+// The screen's days: the feed from yesterday on, each day where the one
+// before ended; the page carries the first of them the same, its rows with the
+// Arabic names and the Friday prayer's khutbahs, the announcements of the
+// mosque without control characters.
+TEST_F(Zaal, ScreenCarriesItsDaysAndTheFeedTheRest) {
+  schrijf(map.pad() / "zaal/mededelingen.json",
+          "{\"mededelingen\": [{\"id\": \"a\", \"tekst\": \"Lezing na \\u202eIsha\", "
+          "\"van\": \"2027-03-01\", \"tot\": \"2027-03-31\"}]}");
+  bron.herlaad();
+  nu = epoch(2027, 3, 5, 9, 0);  // Friday 5 March, 10:00 in Amsterdam
+  const Antwoord feed = behandel("GET", "/moskee/zaal/scherm.json", omgeving);
+  ASSERT_EQ(feed.status, 200u);
+  EXPECT_EQ(feed.cache, "no-cache");
+  const Json j = Json::parse(feed.body);
+  const Json& dagen = j.at("dagen");
+  ASSERT_EQ(dagen.size(), 17u) << "4 to 20 March: from yesterday to the table's end";
+  EXPECT_EQ(dagen.front().at("datum"), "2027-03-04");
+  EXPECT_EQ(dagen.back().at("datum"), "2027-03-20");
+  for (std::size_t i = 1; i < dagen.size(); ++i) EXPECT_EQ(dagen[i].at("van"), dagen[i - 1].at("tot")) << i;
+  EXPECT_EQ(j.at("mededelingen"), Json::parse(R"([{"tekst": "Lezing na Isha", "van": "2027-03-01", "tot": "2027-03-31"}])"));
+  EXPECT_EQ(j.at("namen").at("jumua"), Json::parse(R"(["Vrijdaggebed", "الجمعة"])"));
+
+  const Antwoord pagina = behandel("GET", "/moskee/zaal/scherm", omgeving);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pagina.body, m, std::regex("data-dagen=\"([^\"]*)\""))) << pagina.body;
+  std::string ingebed = m[1];
+  for (const auto& [code, teken] : {std::pair<std::string, std::string>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"},
+                                    {"&#39;", "'"}, {"&amp;", "&"}})
+    for (auto p = ingebed.find(code); p != std::string::npos; p = ingebed.find(code, p + 1)) ingebed.replace(p, code.size(), teken);
+  const Json op_pagina = Json::parse(ingebed);
+  ASSERT_EQ(op_pagina.at("dagen").size(), 3u);
+  EXPECT_EQ(op_pagina.at("dagen")[0], dagen[0]);
+  EXPECT_EQ(op_pagina.at("dagen")[1], dagen[1]);
+  EXPECT_EQ(op_pagina.at("mededelingen"), j.at("mededelingen"));
+  EXPECT_NE(pagina.body.find("<tr data-sleutel=\"fajr\" data-naam=\"Fajr\" data-begin=\""), std::string::npos);
+  EXPECT_NE(pagina.body.find("<th scope=\"row\"><span class=\"nl\">Vrijdaggebed</span> <span class=\"ar\" lang=\"ar\" "
+                             "dir=\"rtl\">الجمعة</span></th><td>12:35</td><td>12:45 \u00b7 14:00</td>"),
+            std::string::npos) << pagina.body;
+  EXPECT_NE(pagina.body.find("<span id=\"vasten\">Imsak 05:15 \u00b7 Iftar 18:35</span>"), std::string::npos);
+  EXPECT_NE(pagina.body.find("<p class=\"eid\" id=\"eid-straks\">Eid al-Fitr: 08:00 en 09:30</p>"), std::string::npos);
+  // Unchanged between its polls; a new announcement changes the feed.
+  const std::string etag = kop_van(feed, "ETag");
+  EXPECT_EQ(behandel("GET", "/moskee/zaal/scherm.json", omgeving, etag).status, 304u);
+  schrijf(map.pad() / "zaal/mededelingen.json", R"({"mededelingen": []})");
+  bron.herlaad();
+  EXPECT_EQ(behandel("GET", "/moskee/zaal/scherm.json", omgeving, etag).status, 200u);
+}
+
+// The QR code of the mosque's page: at the address the service is given, else
+// at the request's Host when that is a host name; none for any other Host.
+TEST_F(Paginas, ScreensQrCodeOfThePage) {
+  const auto qr = [&](std::string_view host) {
+    const std::string body = behandel("GET", "/moskee/al-amal/scherm", omgeving, {}, host).body;
+    const auto begin = body.find("<figure class=\"qr\">");
+    return begin == std::string::npos ? std::string() : body.substr(begin, body.find("</figure>", begin) - begin);
+  };
+  const std::string eigen = qr("tijden.example.nl:8443");
+  EXPECT_NE(eigen.find("<svg"), std::string::npos);
+  EXPECT_EQ(qr("[::1]:8080").empty(), false);
+  for (const char* vreemd : {"", "a\"><script>x</script>", "a b", "a/b", "a@b"}) EXPECT_EQ(qr(vreemd), "") << vreemd;
+  omgeving.url = "https://tijden.example.nl";
+  EXPECT_EQ(qr(""), qr("iets.anders")) << "the given address, whatever the Host";
+  EXPECT_NE(qr(""), "");
+  EXPECT_NE(qr(""), eigen);
+}
+
+// The screen's own files: the style names the Arabic font the service serves,
+// and the service worker may take the screens under /moskee/.
+TEST_F(Paginas, ScreensFontAndServiceWorker) {
+  const scherm::Lettertype& l = scherm::arabisch_lettertype();
+  const Antwoord css = behandel("GET", "/static/tervalo.css", omgeving);
+  EXPECT_EQ(css.body.rfind("@font-face{font-family:\"Tervalo Naskh\";src:url(/static/" + std::string(l.naam) + ")", 0), 0u);
+  const Antwoord font = behandel("GET", "/static/" + std::string(l.naam), omgeving);
+  EXPECT_EQ(font.status, 200u);
+  EXPECT_EQ(font.content_type, l.content_type);
+  EXPECT_EQ(font.body, l.inhoud);
+  EXPECT_GT(font.body.size(), 1000u);
+  const Antwoord sw = behandel("GET", "/static/scherm-sw.js", omgeving);
+  EXPECT_EQ(kop_van(sw, "Service-Worker-Allowed"), "/moskee/");
+  EXPECT_NE(sw.body.find("\"/static/" + std::string(l.naam) + "\""), std::string::npos) << "it keeps the font";
+  EXPECT_EQ(kop_van(behandel("GET", "/static/scherm.js", omgeving), "Service-Worker-Allowed"), "");
 }
 
 // The feed: an event per khutbah of a Friday and per Eid prayer, each with

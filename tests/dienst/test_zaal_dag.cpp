@@ -121,3 +121,25 @@ TEST_F(ZaalDag, TheHallsChoicesOverTheScreensDefaults) {
   // The Isha past midnight is the day's last state, after its midnight.
   EXPECT_EQ(dag.tot, cet(2026, 12, 5, 0, 31) + 12 * 60);
 }
+
+// The clock of the screen's day: its offset from midnight, and on the day
+// summer time ends the second the clock goes back.
+TEST(ZaalKlok, TheDayTheClockGoesBack) {
+  testhulp::TempDir map;
+  const auto dir = map.pad() / "m";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "moskee.json") << R"({"name": "M"})";
+  std::ofstream(dir / "a.csv") << "datum,fajr,sunrise,dhuhr,asr,maghrib,isha\n"
+                                  "2026-10-24,06:30,08:10,13:30,16:20,18:40,20:10\n"
+                                  "2026-10-25,05:31,07:12,12:30,15:19,17:38,19:09\n";
+  const MoskeeSet set = lees_moskeeen({map.pad()});
+  ASSERT_EQ(set.moskeeen.size(), 1u);
+  const IanaZone zone = *zone_van("Europe/Amsterdam");
+  const auto zaterdag = zaal_dag(set.moskeeen[0], zone, year{2026} / October / 24);
+  ASSERT_TRUE(zaterdag.has_value());
+  EXPECT_EQ(zaterdag->klok, (std::vector<std::pair<std::int64_t, std::int64_t>>{{zaterdag->van, 7200}}));
+  const auto zondag = zaal_dag(set.moskeeen[0], zone, year{2026} / October / 25);
+  ASSERT_TRUE(zondag.has_value());
+  const std::int64_t terug = sys_days{year{2026} / October / 25}.time_since_epoch() / seconds{1} + 3600;  // 01:00 UTC
+  EXPECT_EQ(zondag->klok, (std::vector<std::pair<std::int64_t, std::int64_t>>{{zondag->van, 7200}, {terug, 3600}}));
+}
