@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "rooster/rooster.h"
 #include "rooster/rooster_csv.h"
 #include "rooster/tijdtekst.h"
+#include "scherm/tijdlijn.h"
 #include "werkblad/werkblad.h"
 
 namespace tervalo::kantoor {
@@ -374,6 +376,27 @@ struct Kantoor::Binnen {
 
   // ---- the details (moskee.json) ---------------------------------------------
   static constexpr const char* GEBEDEN[5] = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
+  // The hall screen's dark minutes: their keys under "gebed_min" and their names on the form.
+  struct SchermGebed {
+    const char* sleutel;
+    const char* naam;
+  };
+  static constexpr SchermGebed SCHERM_GEBEDEN[7] = {{"fajr", "Fajr"},       {"dhuhr", "Dhuhr"},
+                                                   {"asr", "Asr"},         {"maghrib", "Maghrib"},
+                                                   {"isha", "Isha"},       {"jumua", "vrijdaggebed"},
+                                                   {"eid", "Eid"}};
+  static constexpr const char* LABEL_HIJRI = "Hijri-correctie (dagen)";
+  static constexpr const char* LABEL_STIL_MIN = "Stiltetekst (minuten)";
+  static std::string label_donker(const SchermGebed& s) {
+    return std::string("Donker bij ") + s.naam + " (minuten)";
+  }
+  // The Eids on the form: those of moskee.json and an empty one, at least
+  // three; at most ten, so that the form stays within its field limit (25
+  // fields besides them, 64 at most): those past the tenth are kept as they are.
+  static constexpr int MIN_EID_VAKKEN = 3;
+  static constexpr int MAX_EID_VAKKEN = 10;
+  static constexpr const char* EID_LEDEN[3] = {"naam", "datum", "tijden"};
+  static std::string eid_veld(int i, const char* lid) { return "eid" + std::to_string(i) + "_" + lid; }
 
   Json lees_details(const std::string& slug) {
     try {
@@ -392,6 +415,65 @@ struct Kantoor::Binnen {
     return {};
   }
 
+  // The member that is an object, else an empty one.
+  static Json object_van(const Json& j, const char* lid) {
+    auto it = j.find(lid);
+    return it != j.end() && it->is_object() ? *it : Json::object();
+  }
+
+  // An Eid's times as one text: "08:00, 09:30".
+  static std::string tijden_van(const Json& eid) {
+    auto it = eid.find("tijden");
+    if (it == eid.end()) return {};
+    if (!it->is_array()) return it->is_string() ? it->get<std::string>() : it->dump();
+    std::string uit;
+    for (const auto& t : *it) uit += (uit.empty() ? "" : ", ") + (t.is_string() ? t.get<std::string>() : t.dump());
+    return uit;
+  }
+
+  // The times of "08:00 09:30", "08:00, 09:30" or "08:00 en 09:30", as typed.
+  static std::vector<std::string> tijden_lijst(std::string tekst) {
+    for (auto& c : tekst)
+      if (c == ',' || c == ';' || c == '\t') c = ' ';
+    std::vector<std::string> uit;
+    std::istringstream woorden(tekst);
+    for (std::string w; woorden >> w;)
+      if (w != "en" && w != "En" && w != "EN") uit.push_back(w);
+    return uit;
+  }
+
+  // A whole number as typed: digits with a '+' or '-' before them or not.
+  static std::optional<std::int64_t> geheel_getal(std::string_view t) {
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    std::int64_t n = 0;
+    const auto [eind, fout] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (fout != std::errc{} || eind != t.data() + t.size()) return std::nullopt;
+    return n;
+  }
+
+  static void zet_of_wis(Json& j, const char* lid, const std::string& waarde) {
+    if (waarde.empty()) j.erase(lid);
+    else j[lid] = waarde;
+  }
+
+  // A whole number into `lid`, gone when empty; a problem named by the field's label otherwise.
+  static void zet_getal(Json& j, const char* lid, const std::string& waarde, std::string_view label,
+                        std::vector<std::string>& problemen) {
+    if (waarde.empty()) j.erase(lid);
+    else if (const auto n = geheel_getal(waarde)) j[lid] = *n;
+    else problemen.push_back("\"" + std::string(label) + "\" is geen geheel getal");
+  }
+
+  static bool heeft(const beheer::Getypt& g, std::string_view naam) {
+    return std::any_of(g.begin(), g.end(), [&](const auto& v) { return v.first == naam; });
+  }
+
+  static int eid_vakken(const beheer::Getypt& g) {
+    int n = 0;
+    while (heeft(g, eid_veld(n + 1, "naam"))) ++n;
+    return n;
+  }
+
   // The form's fields as moskee.json holds them now.
   beheer::Getypt getypt_van(const Json& d) {
     beheer::Getypt g = {{"naam", tekst_van(d, "name")}, {"stad", tekst_van(d, "city")},
@@ -405,8 +487,25 @@ struct Kantoor::Binnen {
     }
     for (int i = 0; i < 3; ++i)
       g.emplace_back("jumua" + std::to_string(i + 1), i < static_cast<int>(jumua.size()) ? jumua[static_cast<std::size_t>(i)] : "");
-    const Json iq = d.contains("iqamah") && d["iqamah"].is_object() ? d["iqamah"] : Json::object();
+    const Json iq = object_van(d, "iqamah");
     for (const char* g5 : GEBEDEN) g.emplace_back(std::string("iqamah_") + g5, tekst_van(iq, g5));
+    g.emplace_back("imsak", tekst_van(d, "imsak"));
+    g.emplace_back("hijri_correctie", tekst_van(d, "hijri_correctie"));
+    const auto eids = d.find("eid");
+    const std::size_t n = eids != d.end() && eids->is_array() ? eids->size() : 0;
+    for (std::size_t i = 0; i < std::max<std::size_t>(MIN_EID_VAKKEN, n + 1); ++i) {
+      const Json e = i < n && (*eids)[i].is_object() ? (*eids)[i] : Json::object();
+      const int vak = static_cast<int>(i) + 1;
+      g.emplace_back(eid_veld(vak, "naam"), tekst_van(e, "naam"));
+      g.emplace_back(eid_veld(vak, "datum"), tekst_van(e, "datum"));
+      g.emplace_back(eid_veld(vak, "tijden"), tijden_van(e));
+    }
+    const Json zaal = object_van(d, "scherm");
+    g.emplace_back("stil", tekst_van(zaal, "stil"));
+    g.emplace_back("stil_min", tekst_van(zaal, "stil_min"));
+    const Json gebed_min = object_van(zaal, "gebed_min");
+    for (const auto& s : SCHERM_GEBEDEN)
+      g.emplace_back(std::string("gebed_min_") + s.sleutel, tekst_van(gebed_min, s.sleutel));
     return g;
   }
 
@@ -417,9 +516,10 @@ struct Kantoor::Binnen {
   }
 
   std::string gegevensformulier(const Ingelogd& in, const std::string& slug, const beheer::Getypt& g) {
-    auto veld = [&](const char* naam, const char* label, const char* extra = "") {
-      return std::string("<label for=\"") + naam + "\">" + label + "</label><input type=\"text\" id=\"" + naam +
-             "\" name=\"" + naam + "\" value=\"" + html(waarde_in(g, naam)) + "\"" + extra + ">";
+    auto veld = [&](const std::string& naam, const std::string& label, const std::string& extra = {},
+                    const char* soort = "text") {
+      return "<label for=\"" + html(naam) + "\">" + html(label) + "</label><input type=\"" + soort + "\" id=\"" +
+             html(naam) + "\" name=\"" + html(naam) + "\" value=\"" + html(waarde_in(g, naam)) + "\"" + extra + ">";
     };
     std::string s = "<h2>Gegevens</h2><form method=\"post\" action=\"/beheer/moskee/" + html(slug) + "/gegevens\">" +
                     verborgen(beheer::FORMTOKEN_VELD, in.sessie->formtoken) + verborgen("basis", basis_van(slug));
@@ -432,34 +532,78 @@ struct Kantoor::Binnen {
     s += veld("jumua3", "Derde vrijdaggebed");
     s += "<p>Gezamenlijk gebed: minuten na het begin (+15) of een vaste tijd (13:45); leeg: zoals in het rooster.</p>";
     const char* namen[5] = {"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
-    for (int i = 0; i < 5; ++i) {
-      const std::string naam = std::string("iqamah_") + GEBEDEN[i];
-      s += "<label for=\"" + naam + "\">Iqamah " + namen[i] + "</label><input type=\"text\" id=\"" + naam +
-           "\" name=\"" + naam + "\" value=\"" + html(waarde_in(g, naam)) + "\" placeholder=\"+15\">";
+    for (int i = 0; i < 5; ++i)
+      s += veld(std::string("iqamah_") + GEBEDEN[i], std::string("Iqamah ") + namen[i], " placeholder=\"+15\"");
+
+    s += "<fieldset><legend>Ramadan</legend><p>Imsak voor een rooster zonder Imsak-kolom: minuten voor Fajr (-10). "
+         "De Hijri-correctie verschuift de Hijri-datum met -2 tot 2 dagen, zoals de moskee de maand aankondigt. "
+         "Leeg: geen.</p>";
+    s += veld("imsak", "Imsak (minuten voor Fajr)", " placeholder=\"-10\"");
+    s += veld("hijri_correctie", LABEL_HIJRI, " placeholder=\"0\"");
+    s += "</fieldset>";
+
+    s += "<fieldset><legend>Eid</legend><p>Per Eid de naam, de datum en de tijden van de gebeden "
+         "(08:00 09:30 of 08:00, 09:30); een Eid zonder iets ingevuld vervalt.</p>";
+    const int vakken = eid_vakken(g);
+    for (int i = 1; i <= std::min(vakken, MAX_EID_VAKKEN); ++i) {
+      const std::string nr = std::to_string(i);
+      s += veld(eid_veld(i, "naam"), "Naam Eid " + nr, " maxlength=\"200\" placeholder=\"Eid al-Fitr\"");
+      s += veld(eid_veld(i, "datum"), "Datum Eid " + nr, {}, "date");
+      s += veld(eid_veld(i, "tijden"), "Tijden Eid " + nr, " placeholder=\"08:00, 09:30\"");
     }
+    bool verborgen_eid = false;
+    for (int i = MAX_EID_VAKKEN + 1; i <= vakken; ++i)
+      for (const char* lid : EID_LEDEN) verborgen_eid = verborgen_eid || !waarde_in(g, eid_veld(i, lid)).empty();
+    if (verborgen_eid)
+      s += "<p>moskee.json noemt meer Eids dan hier staan; die blijven zoals ze zijn.</p>";
+    s += "</fieldset>";
+
+    const scherm::Zaal standaard;
+    s += "<fieldset><legend>Scherm in de gebedsruimte</legend><p>De tekst die om stilte vraagt als het gezamenlijk "
+         "gebed begint en hoeveel minuten hij staat; daarna per gebed hoeveel minuten het scherm donker blijft. "
+         "Leeg: wat grijs in het veld staat.</p>";
+    s += veld("stil", "Stiltetekst", " maxlength=\"200\" placeholder=\"" + html(standaard.stil) + "\"");
+    s += veld("stil_min", LABEL_STIL_MIN,
+              " inputmode=\"numeric\" placeholder=\"" + std::to_string(standaard.stil_min) + "\"");
+    for (const auto& sg : SCHERM_GEBEDEN) {
+      const auto it = standaard.gebed_min.find(sg.sleutel);
+      s += veld(std::string("gebed_min_") + sg.sleutel, label_donker(sg),
+                " inputmode=\"numeric\"" + (it == standaard.gebed_min.end()
+                                                   ? std::string()
+                                                   : " placeholder=\"" + std::to_string(it->second) + "\""));
+    }
+    s += "</fieldset>";
     s += "<br><button type=\"submit\">Opslaan</button></form>";
     return s;
   }
 
   Antwoord gegevens(const Ingelogd& in, const std::string& slug, const beheer::Formulier& f) {
-    beheer::Getypt g;
-    for (const char* naam : {"naam", "stad", "lat", "lng", "jumua1", "jumua2", "jumua3"})
-      g.emplace_back(naam, std::string(f.waarde(naam).value_or("")));
-    for (const char* g5 : GEBEDEN) g.emplace_back(std::string("iqamah_") + g5, std::string(f.waarde(std::string("iqamah_") + g5).value_or("")));
-    auto bijgesneden = [](std::string t) {
+    const Json oud = lees_details(slug);
+    // What was typed; a field the request does not carry (a page of an older
+    // form) leaves its key as moskee.json has it.
+    beheer::Getypt g = getypt_van(oud);
+    auto bijgesneden = [](std::string_view t) {
       const auto a = t.find_first_not_of(" \t\r\n");
-      if (a == std::string::npos) return std::string();
-      return t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
+      if (a == std::string_view::npos) return std::string();
+      return std::string(t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1));
     };
-    for (auto& [n, w] : g) w = bijgesneden(w);
+    auto gestuurd = [&](int vak) {
+      return std::any_of(std::begin(EID_LEDEN), std::end(EID_LEDEN),
+                         [&](const char* lid) { return f.vind(eid_veld(vak, lid)) != nullptr; });
+    };
+    for (int vak = eid_vakken(g) + 1; vak <= MAX_EID_VAKKEN; ++vak) {
+      if (!gestuurd(vak)) continue;
+      for (int i = eid_vakken(g) + 1; i <= vak; ++i)
+        for (const char* lid : EID_LEDEN) g.emplace_back(eid_veld(i, lid), "");
+    }
+    for (auto& [n, w] : g)
+      if (const auto v = f.waarde(n)) w = bijgesneden(*v);
 
     std::vector<std::string> problemen;
-    const Json oud = lees_details(slug);
     Json d = oud;
     if (waarde_in(g, "naam").empty()) problemen.push_back("de naam is leeg");
     d["name"] = waarde_in(g, "naam");
-    if (waarde_in(g, "stad").empty()) d.erase("city");
-    else d["city"] = waarde_in(g, "stad");
+    zet_of_wis(d, "city", waarde_in(g, "stad"));
     for (const char* lid : {"lat", "lng"}) {
       const std::string w = waarde_in(g, lid);
       if (w.empty()) {
@@ -478,14 +622,53 @@ struct Kantoor::Binnen {
     if (jumua.empty()) d.erase("jumua");
     else if (jumua.size() == 1) d["jumua"] = jumua.front();
     else d["jumua"] = jumua;
-    Json iq = d.contains("iqamah") && d["iqamah"].is_object() ? d["iqamah"] : Json::object();
-    for (const char* g5 : GEBEDEN) {
-      const std::string w = waarde_in(g, std::string("iqamah_") + g5);
-      if (w.empty()) iq.erase(g5);
-      else iq[g5] = w;
-    }
+    Json iq = object_van(d, "iqamah");
+    for (const char* g5 : GEBEDEN) zet_of_wis(iq, g5, waarde_in(g, std::string("iqamah_") + g5));
     if (iq.empty()) d.erase("iqamah");
     else d["iqamah"] = iq;
+
+    zet_of_wis(d, "imsak", waarde_in(g, "imsak"));
+    // 0 is no correction: no key, unless moskee.json holds a 0 already.
+    const auto oude_correctie = oud.find("hijri_correctie");
+    const bool had_nul = oude_correctie != oud.end() && oude_correctie->is_number_integer() && *oude_correctie == 0;
+    const std::string correctie = waarde_in(g, "hijri_correctie");
+    if (const auto n = geheel_getal(correctie); n && *n == 0 && !had_nul) d.erase("hijri_correctie");
+    else zet_getal(d, "hijri_correctie", correctie, LABEL_HIJRI, problemen);
+
+    // The Eids in the form's order; one not on the form stays as it is, one left empty goes.
+    const auto oude_eids = oud.find("eid");
+    const std::size_t n_oud = oude_eids != oud.end() && oude_eids->is_array() ? oude_eids->size() : 0;
+    Json eids = Json::array();
+    for (int vak = 1; vak <= eid_vakken(g); ++vak) {
+      const auto i = static_cast<std::size_t>(vak - 1);
+      const Json* oude = i < n_oud ? &(*oude_eids)[i] : nullptr;
+      if (!gestuurd(vak) || vak > MAX_EID_VAKKEN) {
+        if (oude) eids.push_back(*oude);
+        continue;
+      }
+      const std::string naam = waarde_in(g, eid_veld(vak, "naam")), datum = waarde_in(g, eid_veld(vak, "datum"));
+      const auto tijden = tijden_lijst(waarde_in(g, eid_veld(vak, "tijden")));
+      if (naam.empty() && datum.empty() && tijden.empty()) continue;
+      Json e = oude && oude->is_object() ? *oude : Json::object();
+      zet_of_wis(e, "naam", naam);
+      zet_of_wis(e, "datum", datum);
+      if (tijden.empty()) e.erase("tijden");
+      else e["tijden"] = tijden;
+      eids.push_back(std::move(e));
+    }
+    if (eids.empty()) d.erase("eid");
+    else d["eid"] = eids;
+
+    Json zaal = object_van(oud, "scherm");
+    zet_of_wis(zaal, "stil", waarde_in(g, "stil"));
+    zet_getal(zaal, "stil_min", waarde_in(g, "stil_min"), LABEL_STIL_MIN, problemen);
+    Json gebed_min = object_van(zaal, "gebed_min");
+    for (const auto& s : SCHERM_GEBEDEN)
+      zet_getal(gebed_min, s.sleutel, waarde_in(g, std::string("gebed_min_") + s.sleutel), label_donker(s), problemen);
+    if (gebed_min.empty()) zaal.erase("gebed_min");
+    else zaal["gebed_min"] = gebed_min;
+    if (zaal.empty()) d.erase("scherm");
+    else d["scherm"] = zaal;
     const std::string tekst = d.dump(2) + "\n";
 
     // The reader must take the new details with the mosque's tables.
@@ -508,7 +691,8 @@ struct Kantoor::Binnen {
       return moskeepagina(in, slug, m, &g, 422);
     }
     std::vector<std::string> gewijzigd;
-    for (const char* lid : {"name", "city", "lat", "lng", "jumua", "iqamah"}) {
+    for (const char* lid :
+         {"name", "city", "lat", "lng", "jumua", "iqamah", "imsak", "hijri_correctie", "eid", "scherm"}) {
       const bool a = oud.contains(lid), b = d.contains(lid);
       if (a != b || (a && oud[lid] != d[lid])) gewijzigd.push_back(lid);
     }

@@ -11,8 +11,11 @@
 //   POST /beheer/moskee/{slug}/publiceren      formtoken, klaar, basis
 //   GET  /beheer/moskee/{slug}/geschiedenis
 //   POST /beheer/moskee/{slug}/terugzetten     formtoken, versie, basis
-//   POST /beheer/moskee/{slug}/gegevens        formtoken, basis, naam, stad, lat, lng, jumua1-3, iqamah_{gebed}
-//                                              (into moskee.json, other keys kept; checked by the reader first)
+//   POST /beheer/moskee/{slug}/gegevens        formtoken, basis, naam, stad, lat, lng, jumua1-3, iqamah_{gebed},
+//                                              imsak, hijri_correctie, eid{n}_naam/_datum/_tijden, stil, stil_min,
+//                                              gebed_min_{gebed|jumua|eid} (into moskee.json: an empty field
+//                                              removes its key, a field not sent leaves it, other keys kept;
+//                                              checked by the reader first)
 //   POST /beheer/moskee/{slug}/mededeling      formtoken, basis, mededeling, van, tot
 //   POST /beheer/moskee/{slug}/mededeling-beeindigen  formtoken, basis, id
 //   GET  /beheer/stijl.css

@@ -70,6 +70,7 @@ Antwoord stijl() {
       "main{max-width:60em;margin:0 auto;padding:1em}"
       "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.5em}"
       "label{display:block;margin:.6em 0 .2em}"
+      "fieldset{margin:1em 0;min-width:0;border:1px solid #ddd}legend{font-weight:bold}"
       "input,button,textarea{font:inherit;max-width:100%}"
       "input[type=text],input[type=password]{width:18em}"
       "button{padding:.4em 1em;margin-top:.6em}"

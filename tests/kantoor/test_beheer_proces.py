@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The back office as a process (tervalo-dienst --beheer) over HTTP: logging in and its cookie with
 and without TLS, forged and foreign requests refused before anything changes, another mosque not
-found, throttled logins, the upload limit, and a timetable checked, published as a git commit by the
-account, seen by the public service on the same folder, refused when stale, and turned back."""
+found, throttled logins, the upload limit, a timetable checked, published as a git commit by the
+account, seen by the public service on the same folder, refused when stale, and turned back, and the
+mosque's details (moskee.json) saved from their form."""
 
 import datetime
+import html
 import json
 import os
 import re
@@ -33,6 +35,19 @@ def tabel(fajr_minuut=10, dagen=31, kop="date,fajr,sunrise,dhuhr,asr,maghrib,ish
     return ("\n".join(regels) + "\n").encode()
 
 
+def formuliervelden(tekst, actie):
+    """The fields of the form that posts to `actie` as a browser sends them: {name: value}."""
+    begin = tekst.index('action="%s"' % actie)
+    deel = tekst[begin:tekst.index("</form>", begin)]
+    velden = re.findall(r'<input [^>]*name="([^"]+)" value="([^"]*)"', deel)
+    return {naam: html.unescape(waarde) for naam, waarde in velden}
+
+
+def json_tekst(d):
+    """moskee.json as the back office writes it."""
+    return json.dumps(d, indent=2, ensure_ascii=False) + "\n"
+
+
 def git(map_, *args):
     return subprocess.run(["git", "-c", "safe.directory=*", "-C", map_, *args], capture_output=True,
                           text=True, check=True).stdout
@@ -45,6 +60,7 @@ class BeheerProces(unittest.TestCase):
         cls.map = os.path.join(cls.tmp, "moskeeen")
         schrijf_moskee(cls.map, "al-amal", "Moskee Al-Amal", "Tilburg")
         schrijf_moskee(cls.map, "an-noor", "Moskee An-Noor", "Breda")
+        schrijf_moskee(cls.map, "as-salam", "Moskee As-Salam", "Goirle")
         cls.gebruikers = os.path.join(cls.tmp, "gebruikers")
         maak_account(cls.gebruikers, "fatima", "al-amal", WACHTWOORD)
         maak_account(cls.gebruikers, "omar", "*", ANDER)
@@ -301,6 +317,159 @@ class BeheerProces(unittest.TestCase):
         self.assertIn('value="Etten-Leur"', a.tekst)
         with open(pad) as f:
             self.assertEqual(json.load(f)["city"], "Breda")
+
+    def zet_details(self, d, slug="as-salam"):
+        """moskee.json by hand (the back office takes it as a version of its own first)."""
+        pad = os.path.join(self.map, slug, "moskee.json")
+        with open(pad + ".tmp", "w", encoding="utf-8") as f:
+            f.write(json_tekst(d))
+        os.replace(pad + ".tmp", pad)
+        return pad
+
+    def details_velden(self, k, slug="as-salam"):
+        a = k.get("/beheer/moskee/%s" % slug)
+        self.assertEqual(a.status, 200)
+        return a, formuliervelden(a.tekst, "/beheer/moskee/%s/gegevens" % slug)
+
+    def test_gegevens_ramadan_eid_scherm(self):
+        pad = self.zet_details({"name": "Moskee As-Salam", "city": "Goirle", "eigen_sleutel": {"blijft": True},
+                                "scherm": {"stil": "Stil a.u.b.", "gebed_min": {"fajr": 5, "eid": 25}}})
+        o = self.ingelogd("omar", ANDER)
+        a, velden = self.details_velden(o)
+        for stuk in ("<legend>Ramadan</legend>", "<legend>Eid</legend>", "<legend>Scherm in de gebedsruimte</legend>",
+                     '<label for="imsak">Imsak (minuten voor Fajr)</label>',
+                     '<label for="eid3_tijden">Tijden Eid 3</label>', 'type="date" id="eid1_datum"'):
+            self.assertIn(stuk, a.tekst)
+        self.assertNotIn("<script", a.tekst)
+        self.assertNotIn(" style=", a.tekst)
+        self.assertNotIn("eid4_naam", velden)
+        self.assertEqual((velden["stil"], velden["gebed_min_fajr"], velden["gebed_min_eid"], velden["stil_min"]),
+                         ("Stil a.u.b.", "5", "25", ""))
+        # An empty field shows the screen's default.
+        self.assertRegex(a.tekst, r'name="gebed_min_jumua" value="" [^>]*placeholder="40"')
+        self.assertRegex(a.tekst, r'name="stil" value="Stil a.u.b." [^>]*placeholder="Zet uw telefoon op stil"')
+
+        velden.update({"imsak": "-10", "hijri_correctie": "-1",
+                       "eid1_naam": "Eid al-Fitr", "eid1_datum": "2027-03-10", "eid1_tijden": "08:00 en 09:30",
+                       "eid3_naam": "Eid al-Adha", "eid3_datum": "2027-05-17", "eid3_tijden": " 07:45, 09:00 10:15",
+                       "stil": VIJANDIG, "stil_min": "2", "gebed_min_fajr": "", "gebed_min_maghrib": "8",
+                       "gebed_min_jumua": "+45"})
+        a = o.post_form("/beheer/moskee/as-salam/gegevens", velden)
+        self.assertEqual(a.status, 200, a.tekst)
+        self.assertIn("Opgeslagen. Gegevens: imsak, hijri_correctie, eid, scherm", a.tekst)
+        with open(pad, encoding="utf-8") as f:
+            self.assertEqual(f.read(), json_tekst({
+                "name": "Moskee As-Salam", "city": "Goirle", "eigen_sleutel": {"blijft": True},
+                "scherm": {"stil": VIJANDIG, "gebed_min": {"eid": 25, "maghrib": 8, "jumua": 45}, "stil_min": 2},
+                "imsak": "-10", "hijri_correctie": -1,
+                "eid": [{"naam": "Eid al-Fitr", "datum": "2027-03-10", "tijden": ["08:00", "09:30"]},
+                        {"naam": "Eid al-Adha", "datum": "2027-05-17", "tijden": ["07:45", "09:00", "10:15"]}]}))
+        self.assertEqual(git(self.map, "log", "-1", "--format=%an|%s", "--", "as-salam").strip(),
+                         "omar|Gegevens: imsak, hijri_correctie, eid, scherm")
+
+        # The form shows what was saved, the Eids in their order and one empty for another.
+        a, velden = self.details_velden(o)
+        self.assertIn('value="%s"' % VIJANDIG_ESC, a.tekst)
+        self.assertNotIn(VIJANDIG, a.tekst)
+        self.assertEqual([velden["eid%d_%s" % (i, lid)] for i in (1, 2, 3) for lid in ("naam", "datum", "tijden")],
+                         ["Eid al-Fitr", "2027-03-10", "08:00, 09:30", "Eid al-Adha", "2027-05-17",
+                          "07:45, 09:00, 10:15", "", "", ""])
+        self.assertEqual((velden["imsak"], velden["hijri_correctie"], velden["gebed_min_jumua"]), ("-10", "-1", "45"))
+
+        # Emptied: the keys go (a correction of 0 among them), the defaults apply again.
+        for naam in list(velden):
+            if naam.startswith(("imsak", "eid", "stil", "gebed_min_")):
+                velden[naam] = ""
+        velden["hijri_correctie"] = "0"
+        a = o.post_form("/beheer/moskee/as-salam/gegevens", velden)
+        self.assertEqual(a.status, 200, a.tekst)
+        with open(pad, encoding="utf-8") as f:
+            self.assertEqual(f.read(), json_tekst({"name": "Moskee As-Salam", "city": "Goirle",
+                                                   "eigen_sleutel": {"blijft": True}}))
+        self.assertEqual(git(self.map, "log", "-1", "--format=%s", "--", "as-salam").strip(),
+                         "Gegevens: imsak, hijri_correctie, eid, scherm")
+
+    def test_gegevens_ramadan_eid_scherm_fouten(self):
+        pad = self.zet_details({"name": "Moskee As-Salam", "imsak": "-10", "hijri_correctie": 1,
+                                "eid": [{"naam": "Eid al-Fitr", "datum": "2027-03-10", "tijden": ["08:00", "09:30"]},
+                                        {"naam": "Eid al-Adha", "datum": "2027-05-17", "tijden": ["07:45"]}],
+                                "scherm": {"stil_min": 1, "gebed_min": {"isha": 10}}})
+        o = self.ingelogd("omar", ANDER)
+        _, velden = self.details_velden(o)
+        with open(pad, "rb") as f:
+            voor = f.read()
+        kop = git(self.map, "rev-parse", "HEAD")
+        gevallen = [
+            ({"imsak": "10"}, '"imsak" is geen -minuten voor fajr (-0 tot -120)'),
+            ({"imsak": "-121"}, '"imsak" is geen -minuten voor fajr (-0 tot -120)'),
+            ({"hijri_correctie": "3"}, '"hijri_correctie" is geen geheel getal van -2 tot 2'),
+            ({"hijri_correctie": "1.5"}, '"Hijri-correctie (dagen)" is geen geheel getal'),
+            ({"hijri_correctie": "+-1"}, '"Hijri-correctie (dagen)" is geen geheel getal'),
+            ({"stil_min": "31"}, '"scherm": "stil_min" is geen geheel getal van 0 tot 30'),
+            ({"stil_min": "1.0"}, '"Stiltetekst (minuten)" is geen geheel getal'),
+            ({"gebed_min_isha": "121"}, '"scherm": "gebed_min": "isha" is geen geheel getal van 0 tot 120'),
+            ({"gebed_min_jumua": "-1"}, '"scherm": "gebed_min": "jumua" is geen geheel getal van 0 tot 120'),
+            ({"gebed_min_eid": "twintig"}, '"Donker bij Eid (minuten)" is geen geheel getal'),
+            ({"gebed_min_fajr": "99999999999999999999"}, '"Donker bij Fajr (minuten)" is geen geheel getal'),
+            ({"eid1_datum": "10-03-2027"}, '"eid" nr. 1: "datum" is geen datum JJJJ-MM-DD'),
+            ({"eid1_tijden": "09:30 en 08:00"}, '"eid" nr. 1: "tijden": 08:00 niet na 09:30'),
+            ({"eid1_tijden": "8:00"}, '"eid" nr. 1: "tijden": "8:00" is geen tijd HH:MM'),
+            ({"eid1_tijden": "06:00 07:00 08:00 09:00 10:00 11:00"},
+             '"eid" nr. 1: "tijden" is geen lijst van 1 tot 5 tijden HH:MM'),
+            ({"eid1_tijden": ""}, '"eid" nr. 1: "tijden" ontbreekt'),
+            ({"eid2_naam": ""}, '"eid" nr. 2: "naam" ontbreekt of is geen tekst'),
+            ({"eid3_naam": "Eid", "eid3_datum": "2027-03-10", "eid3_tijden": "08:00"},
+             '"eid": datum 2027-03-10 staat er twee keer in'),
+        ]
+        for fout, reden in gevallen:
+            with self.subTest(fout=fout):
+                a = o.post_form("/beheer/moskee/as-salam/gegevens", {**velden, **fout})
+                self.assertEqual(a.status, 422, a.tekst)
+                self.assertIn("<li>%s</li>" % html.escape(reden), a.tekst)
+                # What was typed stays in the form.
+                getoond = formuliervelden(a.tekst, "/beheer/moskee/as-salam/gegevens")
+                self.assertEqual({naam: getoond.get(naam) for naam in fout}, fout)
+                with open(pad, "rb") as f:
+                    self.assertEqual(f.read(), voor)
+                self.assertEqual(git(self.map, "rev-parse", "HEAD"), kop)
+
+    def test_gegevens_ongewijzigd_opgeslagen(self):
+        eids = [{"naam": "Eid al-Fitr", "datum": "2027-03-10", "tijden": ["08:00"]},
+                {"naam": "Eid al-Adha", "datum": "2027-05-17", "tijden": ["07:30", "09:00", "10:30"]}]
+        for datum in ("2028-02-27", "2028-05-05", "2029-02-14", "2029-04-24", "2030-02-04", "2030-04-13",
+                      "2031-01-24", "2031-04-02", "2032-01-14", "2032-03-22"):
+            eids.append({"naam": "Eid", "datum": datum, "tijden": ["08:30"]})
+        d = {"name": "Moskee As-Salam", "label": "As-Salam", "city": "Goirle", "lat": 51.5208, "lng": 5.0686,
+             "jumua": ["13:15", "14:30"], "iqamah": {"fajr": "+20", "isha": "+10"}, "eigen_sleutel": [1, "twee"],
+             "imsak": "-15", "hijri_correctie": 0, "eid": eids,
+             "scherm": {"stil": "Zet uw telefoon uit", "stil_min": 0,
+                        "gebed_min": {"fajr": 12, "dhuhr": 11, "asr": 10, "maghrib": 7, "isha": 13, "jumua": 45,
+                                      "eid": 30}}}
+        pad = self.zet_details(d)
+        o = self.ingelogd("omar", ANDER)
+        a, velden = self.details_velden(o)
+        # Ten Eids on the form; the two after them are kept as they are.
+        self.assertIn("eid10_naam", velden)
+        self.assertNotIn("eid11_naam", velden)
+        self.assertIn("meer Eids dan hier staan", a.tekst)
+        kop = git(self.map, "rev-parse", "HEAD")
+        a = o.post_form("/beheer/moskee/as-salam/gegevens", velden)
+        self.assertEqual(a.status, 200, a.tekst)
+        self.assertIn("Gegevens: niets gewijzigd", a.tekst)
+        with open(pad, encoding="utf-8") as f:
+            self.assertEqual(f.read(), json_tekst(d))
+        self.assertEqual(git(self.map, "rev-parse", "HEAD"), kop)
+
+        # A form without the newer fields (a page opened before they were there) leaves their keys.
+        _, velden = self.details_velden(o)
+        oud = {naam: velden[naam] for naam in ("basis", "naam", "stad", "lat", "lng", "jumua1", "jumua2", "jumua3",
+                                               "iqamah_fajr", "iqamah_dhuhr", "iqamah_asr", "iqamah_maghrib",
+                                               "iqamah_isha")}
+        a = o.post_form("/beheer/moskee/as-salam/gegevens", {**oud, "stad": "Tilburg"})
+        self.assertEqual(a.status, 200, a.tekst)
+        self.assertIn("Gegevens: city", a.tekst)
+        with open(pad, encoding="utf-8") as f:
+            self.assertEqual(f.read(), json_tekst({**d, "city": "Tilburg"}))
 
     def test_mededeling_plaatsen_en_beeindigen(self):
         vandaag = datetime.date.today()
