@@ -55,15 +55,16 @@ std::optional<DagTijden> Moskee::dag(const Datum& d) const {
   auto nummer = static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
   const auto& dagen = data_->dagen;
   auto it = std::lower_bound(dagen.begin(), dagen.end(), nummer,
-                             [](const RoosterDag& r, std::int32_t n) { return r.dag < n; });
+                             [](const OpgeslagenDag& r, std::int32_t n) { return r.dag < n; });
   if (it == dagen.end() || it->dag != nummer) return std::nullopt;
   DagTijden uit;
   uit.datum = d;
-  for (size_t i = 0; i < AANTAL_TIJDEN; ++i) {
-    uit.begin[i] = it->minuten[i];
-    uit.iqamah[i] = it->iqamah[i];
+  for (size_t i = 0; i < AANTAL_TIJDEN; ++i) uit.begin[i] = it->minuten[i];
+  if (!data_->aanvulling.empty()) {
+    const DagAanvulling& a = data_->aanvulling[static_cast<std::size_t>(it - dagen.begin())];
+    for (size_t i = 0; i < AANTAL_TIJDEN; ++i) uit.iqamah[i] = a.iqamah[i];
+    uit.imsak = a.imsak;
   }
-  uit.imsak = it->imsak;
   return uit;
 }
 

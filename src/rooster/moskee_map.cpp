@@ -382,6 +382,13 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
   auto eerder_dan = [](const GelezenDag& a, const GelezenDag& b) { return a.dag.dag < b.dag.dag; };
   if (!std::is_sorted(rijen.begin(), rijen.end(), eerder_dan)) std::stable_sort(rijen.begin(), rijen.end(), eerder_dan);
   data->dagen.reserve(rijen.size());
+  for (const auto& r : rijen) {
+    for (const auto m : r.dag.iqamah)
+      if (m >= 0) data->iqamah = true;
+    if (r.dag.imsak >= 0) data->imsak = true;
+  }
+  const bool aanvullen = data->iqamah || data->imsak;
+  if (aanvullen) data->aanvulling.reserve(rijen.size());
   for (size_t i = 0; i < rijen.size(); ++i) {
     if (!data->dagen.empty() && data->dagen.back().dag == rijen[i].dag.dag) {
       size_t eerste = i;
@@ -398,10 +405,8 @@ std::shared_ptr<const Moskee::Data> lees_moskee_map(const fs::path& map, const s
       }
       continue;
     }
-    data->dagen.push_back(rijen[i].dag);
-    for (const auto m : rijen[i].dag.iqamah)
-      if (m >= 0) data->iqamah = true;
-    if (rijen[i].dag.imsak >= 0) data->imsak = true;
+    data->dagen.push_back({rijen[i].dag.dag, rijen[i].dag.minuten});
+    if (aanvullen) data->aanvulling.push_back({rijen[i].dag.iqamah, rijen[i].dag.imsak});
   }
   data->dagen.shrink_to_fit();
   if (problemen.size() == voor_tabellen && data->dagen.empty())

@@ -21,15 +21,27 @@ inline constexpr int fajr = static_cast<int>(Tijd::fajr), zonsopgang = static_ca
                      maghrib = static_cast<int>(Tijd::maghrib), isha = static_cast<int>(Tijd::isha);
 }
 
-// One day of a timetable, compact (the public face is DagTijden, kern/dag.h):
-// the date as days since 1970-01-01 and each time in minutes since midnight
-// as written (-1: not given, only for sunrise; an Isha past midnight as
-// written, 00:15 is 15); the congregation of each in minutes since that
-// midnight (-1: none; 1440 and more: past midnight); Imsak in minutes since
-// that midnight, from the table's column or else moskee.json's rule (-1: none).
+// One day of a timetable as read: the date as days since 1970-01-01 and each
+// time in minutes since midnight as written (-1: not given, only for sunrise;
+// an Isha past midnight as written, 00:15 is 15); the congregation of each in
+// minutes since that midnight (-1: none; 1440 and more: past midnight); Imsak
+// in minutes since that midnight, from the table's column or else moskee.json's
+// rule (-1: none). The public face is DagTijden (kern/dag.h).
 struct RoosterDag {
   std::int32_t dag = 0;
   std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
+  std::array<std::int16_t, AANTAL_TIJDEN> iqamah{-1, -1, -1, -1, -1, -1};
+  std::int16_t imsak = -1;
+};
+
+// A day as kept: its date and times (16 bytes) ...
+struct OpgeslagenDag {
+  std::int32_t dag = 0;
+  std::array<std::int16_t, AANTAL_TIJDEN> minuten{};
+};
+// ... and its congregation times and Imsak (14 bytes), kept only for a mosque
+// that has any: most tables have neither.
+struct DagAanvulling {
   std::array<std::int16_t, AANTAL_TIJDEN> iqamah{-1, -1, -1, -1, -1, -1};
   std::int16_t imsak = -1;
 };
@@ -39,7 +51,8 @@ struct Moskee::Data {
   Json details;
   std::string zoektekst;       // name, label and city, folded, separated by spaces
   std::string naam_gevouwen;   // for ordering search results
-  std::vector<RoosterDag> dagen;  // ordered by date, one per date
+  std::vector<OpgeslagenDag> dagen;    // ordered by date, one per date
+  std::vector<DagAanvulling> aanvulling;  // one per day of `dagen`; empty when no day has either
   bool iqamah = false;            // some day has a congregation time
   bool imsak = false;             // some day has an Imsak
   std::vector<int> jumua;         // the Friday prayer's times, ascending
