@@ -226,7 +226,8 @@ TEST_F(Verbindingen, RejectedRequestsCountTheirRealDuration) {
   };
   EXPECT_EQ(waarde("tervalo_request_duration_seconds_count"), 2);
   EXPECT_EQ(waarde("tervalo_request_duration_seconds_bucket{le=\"0.1\"}"), 0);
-  EXPECT_GE(waarde("tervalo_request_duration_seconds_sum"), 0.6);
+  // Each one from its first byte read, a little after the client sent it.
+  EXPECT_GE(waarde("tervalo_request_duration_seconds_sum"), 0.5);
 }
 
 // One byte every 100 ms: the header is not complete within the limit after
