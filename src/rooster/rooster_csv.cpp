@@ -53,8 +53,9 @@ std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details
     if (!lees_keuzes(*k, gekozen).empty()) throw std::invalid_argument("kolommen van moskee.json onleesbaar");
     keuzes = &gekozen;
   }
+  // The date, the times and their congregations (none for sunrise); the rows carry no Imsak.
   std::vector<int> kolommen;
-  for (int k = 0; k < AANTAL_KOLOMMEN; ++k)
+  for (int k = 0; k < kolom::IMSAK; ++k)
     if (!(kolom::is_iqamah(k) && kolom::tijd_van(k) == tijd::zonsopgang)) kolommen.push_back(k);
   std::string uit;
   for (size_t i = 0; i < kolommen.size(); ++i) {

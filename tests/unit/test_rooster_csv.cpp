@@ -86,3 +86,13 @@ TEST(RoosterCsv, WeigertWatDeLezerNietTerugNeemt) {
   };
   for (const auto& dagen : fout) EXPECT_THROW(rooster_csv(dagen), std::invalid_argument);
 }
+
+TEST(RoosterCsv, KopEnRegelsEvenBreed) {
+  const std::vector<DagTijden> dagen = {
+      {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
+       {hm(5, 45), -1, hm(13, 15), -1, hm(18, 25), hm(20, 0)}}};
+  const std::string csv = rooster_csv(dagen);
+  EXPECT_EQ(csv,
+            "datum,fajr,sunrise,dhuhr,asr,maghrib,isha,fajr iqamah,dhuhr iqamah,asr iqamah,maghrib iqamah,isha iqamah\n"
+            "2027-03-01,05:30,07:10,12:45,15:40,18:20,19:50,05:45,13:15,,18:25,20:00\n");
+}
