@@ -4,9 +4,11 @@
 #  - Two install components, one per package, which debian/rules installs one by
 #    one (cmake --install --component): `tervalo` (the widget, its menu entry, icon,
 #    AppStream metadata and manual page) and `tervalo-dienst` (the service, its
-#    conffile, the mosque folder and the accounts' folder, the replica's follower,
-#    its manual page, the nginx sample). The unit files are debian/tervalo-dienst.service
-#    and debian/tervalo-dienst.*.{service,timer}, installed by dh_installsystemd.
+#    conffile, the mosque folder and the accounts' folder, the back office's
+#    program tervalo-beheer in $libexecdir/tervalo (tervalo-dienst --beheer and
+#    --gebruikers execute it), the replica's follower, its manual page, the nginx
+#    sample). The unit files are debian/tervalo-dienst.service and
+#    debian/tervalo-dienst.*.{service,timer}, installed by dh_installsystemd.
 # The per-user install rules of make install (CMakeLists.txt) stay as they are;
 # the package build does not use them.
 if(NOT TERVALO_PAKKET)
@@ -42,6 +44,8 @@ install(FILES ${_pakket_bouw}/tervalo-widget.1 DESTINATION ${CMAKE_INSTALL_MANDI
 # ---- tervalo-dienst: the service ------------------------------------------------
 if(TARGET tervalo-dienst)
   install(TARGETS tervalo-dienst RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT tervalo-dienst)
+  # Where tervalo-dienst looks for it (TERVALO_BEHEER_MAP, src/dienst/CMakeLists.txt).
+  install(TARGETS tervalo-beheer RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tervalo COMPONENT tervalo-dienst)
   # With the prefix /usr these are /etc and /var (GNUInstallDirs).
   install(FILES data/tervalo-dienst.default DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default
     RENAME tervalo-dienst COMPONENT tervalo-dienst)

@@ -2,10 +2,15 @@
 // command line, the mosque folder and its reloading, the zone database and
 // the gazetteer (loaded before the first request), the listener, the worker
 // threads, and the signals (SIGHUP: read the folder again; SIGTERM/SIGINT:
-// stop accepting, finish what is in flight within 10 s, exit 0).
+// stop accepting, finish what is in flight within 10 s, exit 0). The back
+// office and the account command are another program (tervalo-beheer), which
+// this one executes in its own place for their options.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -19,8 +24,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "beheer/gebruikers_opdracht.h"
-#include "kantoor/start.h"
 #include "dienst/eindpunten.h"
 #include "dienst/feed.h"
 #include "dienst/meting.h"
@@ -39,6 +42,34 @@ using namespace tervalo::dienst;
 namespace {
 
 constexpr auto AFRONDTIJD = std::chrono::seconds(10);
+
+// The options that belong to tervalo-beheer: the back office (--beheer) and the
+// account command (--gebruiker, --verwijder, each with --gebruikers BESTAND).
+// A plain comparison, so that this program links none of their code.
+bool voor_beheer(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--beheer" || a == "--gebruiker" || a == "--verwijder") return true;
+  return false;
+}
+
+// Replaces this process by tervalo-beheer with the same arguments (argv[0]
+// too, so it shows as the command the operator typed): first the one beside
+// this program (a build tree), then the installed one. No shell, no PATH.
+// Returns only when neither could be executed.
+int start_beheer(char** argv) {
+  std::vector<std::string> paden;
+  std::error_code ec;
+  const auto zelf = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) paden.push_back((zelf.parent_path() / "tervalo-beheer").string());
+  paden.push_back(TERVALO_BEHEER_MAP "/tervalo-beheer");
+  std::string redenen;
+  for (const auto& pad : paden) {
+    ::execv(pad.c_str(), argv);
+    redenen += "\n  " + pad + ": " + std::strerror(errno);
+  }
+  std::cerr << "tervalo-dienst: het beheerprogramma tervalo-beheer is niet te starten:" << redenen << "\n";
+  return 2;
+}
 
 int controleer(const Opdracht& o) {
   const MoskeeSet set = lees_moskeeen(o.mappen);
@@ -140,10 +171,8 @@ int dien(const Opdracht& o) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (beheer::is_gebruikers_opdracht(args))
-    return beheer::gebruikers_opdracht(args, std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1);
   // The back office is a process of its own (it writes the folder; the service only reads it).
-  if (kantoor::is_beheer(args)) return kantoor::beheer_hoofd(args);
+  if (voor_beheer(args)) return start_beheer(argv);
   const auto gelezen = lees_opdracht(args);
   if (const auto* fout = std::get_if<std::string>(&gelezen)) {
     std::cerr << "tervalo-dienst: " << *fout << "\n\n" << gebruik();

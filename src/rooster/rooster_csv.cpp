@@ -1,5 +1,6 @@
 #include "rooster/rooster_csv.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "kern/klok.h"
@@ -40,6 +41,7 @@ std::string iqamah_tekst(int t, int begin, int iqamah) {
 // The header's name of a column when moskee.json chooses none.
 std::string standaard_kop(int k) {
   if (k == kolom::DATUM) return "datum";
+  if (k == kolom::IMSAK) return "imsak";
   const std::string tijd = TIJD_SOORTEN[static_cast<size_t>(kolom::tijd_van(k))].key;
   return kolom::is_iqamah(k) ? tijd + " iqamah" : tijd;
 }
@@ -53,9 +55,13 @@ std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details
     if (!lees_keuzes(*k, gekozen).empty()) throw std::invalid_argument("kolommen van moskee.json onleesbaar");
     keuzes = &gekozen;
   }
+  // The date, the times and their congregations (none for sunrise), and Imsak
+  // when a day has one.
   std::vector<int> kolommen;
-  for (int k = 0; k < AANTAL_KOLOMMEN; ++k)
+  for (int k = 0; k < kolom::IMSAK; ++k)
     if (!(kolom::is_iqamah(k) && kolom::tijd_van(k) == tijd::zonsopgang)) kolommen.push_back(k);
+  const bool imsak = std::any_of(dagen.begin(), dagen.end(), [](const DagTijden& d) { return d.imsak >= 0; });
+  if (imsak) kolommen.push_back(kolom::IMSAK);
   std::string uit;
   for (size_t i = 0; i < kolommen.size(); ++i) {
     const int k = kolommen[i];
@@ -74,6 +80,10 @@ std::string rooster_csv(const std::vector<DagTijden>& dagen, const Json& details
     for (int t = 0; t < AANTAL_TIJDEN; ++t) {
       if (t == tijd::zonsopgang) continue;
       uit += ',' + iqamah_tekst(t, d.begin[static_cast<size_t>(t)], d.iqamah[static_cast<size_t>(t)]);
+    }
+    if (imsak) {
+      if (d.imsak >= 24 * 60 || d.imsak < -1) throw std::invalid_argument("imsak buiten de dag");
+      uit += ',' + (d.imsak < 0 ? std::string() : tijd_tekst(d.imsak));
     }
     uit += '\n';
   }

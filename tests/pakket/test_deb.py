@@ -38,6 +38,7 @@ WIDGET = {
 }
 DIENST = {
     "usr/sbin/tervalo-dienst",
+    "usr/libexec/tervalo/tervalo-beheer",
     "lib/systemd/system/tervalo-dienst.service",
     "lib/systemd/system/tervalo-beheer.service",
     "lib/systemd/system/tervalo-dienst-volg.service",
@@ -51,6 +52,7 @@ DIENST = {
 }
 MOSKEEMAP = "/var/lib/tervalo/moskeeen"
 BEHEERMAP = "/var/lib/tervalo/beheer"
+BEHEERPROGRAMMA = "/usr/libexec/tervalo/tervalo-beheer"
 CONFFILE = "/etc/default/tervalo-dienst"
 AAN = "/etc/systemd/system/multi-user.target.wants/tervalo-dienst.service"
 
@@ -135,7 +137,8 @@ class Inhoud(unittest.TestCase):
             self.assertIn(map_.lstrip("/"), mappen)
             self.assertEqual(os.listdir(os.path.join(UITGEPAKT["tervalo-dienst"], map_.lstrip("/"))), [])
         for pakket, programma in (("tervalo", "usr/bin/tervalo-widget"), ("tervalo-dienst", "usr/sbin/tervalo-dienst"),
-                                  ("tervalo-dienst", "usr/lib/tervalo-dienst/volg")):
+                                  ("tervalo-dienst", "usr/lib/tervalo-dienst/volg"),
+                                  ("tervalo-dienst", BEHEERPROGRAMMA.lstrip("/"))):
             self.assertTrue(os.access(os.path.join(UITGEPAKT[pakket], programma), os.X_OK))
         # Only the two packages: no test programs, no -dbgsym, nothing else.
         self.assertEqual(sorted(os.path.basename(d) for d in glob.glob(os.path.join(UIT, "*.deb"))),
@@ -162,6 +165,19 @@ class Inhoud(unittest.TestCase):
         self.assertEqual(draai(["dpkg-deb", "-e", DEBS["tervalo-dienst"], ctl]).returncode, 0)
         with open(os.path.join(ctl, "conffiles"), encoding="utf-8") as f:
             self.assertEqual(f.read().split(), [CONFFILE])
+
+    def test_dienst_zonder_de_bibliotheken_van_het_beheer(self):
+        """The public service needs no library of the back office; tervalo-beheer, which it
+        executes for --beheer and the account command, does."""
+        def nodig(programma):
+            r = draai(["readelf", "-d", os.path.join(UITGEPAKT["tervalo-dienst"], programma.lstrip("/"))])
+            self.assertEqual(r.returncode, 0, r.stdout)
+            return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", r.stdout)
+
+        dienst, beheer = nodig("/usr/sbin/tervalo-dienst"), nodig(BEHEERPROGRAMMA)
+        for lib in ("libgit2", "libsodium", "libzip"):
+            self.assertEqual([n for n in dienst if n.startswith(lib + ".")], [], lib)
+            self.assertTrue(any(n.startswith(lib + ".") for n in beheer), (lib, beheer))
 
     def test_niets_uit_de_bouwboom(self):
         """No file, compressed or not, names the source or build tree (the copy lies inside it)."""
@@ -429,6 +445,18 @@ class RondGang(unittest.TestCase):
                 self.assertEqual(antwoord.status, 200)
                 self.assertEqual(json.load(antwoord)["data"]["mosques"], 1)
             self.assertEqual(d.stop(), 0)
+        # The back office and the account command through /usr/sbin/tervalo-dienst, which finds
+        # tervalo-beheer in /usr/libexec/tervalo.
+        r = draai(["/usr/sbin/tervalo-dienst", "--beheer", "--help"])
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertIn("tervalo-dienst --beheer --moskeeen MAP --gebruikers BESTAND", r.stdout)
+        gebruikers = os.path.join(self.tmp, "gebruikers")
+        r = subprocess.run(["/usr/sbin/tervalo-dienst", "--gebruikers", gebruikers, "--gebruiker", "anna",
+                            "--moskee", "proef"], input="geheim-wachtwoord\n", stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        with open(gebruikers, encoding="utf-8") as f:
+            self.assertIn("\nanna:proef:$argon2id$", f.read())
 
         # The admin changes the conffile and puts a mosque in the package's folder; an upgrade over
         # itself keeps both.
@@ -453,7 +481,7 @@ class RondGang(unittest.TestCase):
         # The widget has no conffile: nothing of it is left to purge.
         self.assertEqual(self.status("tervalo"), "")
         self.assertEqual(self.status("tervalo-dienst"), "deinstall ok config-files")
-        for weg in ("/usr/bin/tervalo-widget", "/usr/sbin/tervalo-dienst",
+        for weg in ("/usr/bin/tervalo-widget", "/usr/sbin/tervalo-dienst", BEHEERPROGRAMMA,
                     "/lib/systemd/system/tervalo-dienst.service", "/usr/share/applications/tervalo-widget.desktop"):
             self.assertFalse(os.path.exists(weg), weg)
         with open(CONFFILE, encoding="utf-8") as f:

@@ -86,3 +86,33 @@ TEST(RoosterCsv, WeigertWatDeLezerNietTerugNeemt) {
   };
   for (const auto& dagen : fout) EXPECT_THROW(rooster_csv(dagen), std::invalid_argument);
 }
+
+TEST(RoosterCsv, KopEnRegelsEvenBreed) {
+  const std::vector<DagTijden> dagen = {
+      {d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
+       {hm(5, 45), -1, hm(13, 15), -1, hm(18, 25), hm(20, 0)}}};
+  const std::string csv = rooster_csv(dagen);
+  EXPECT_EQ(csv,
+            "datum,fajr,sunrise,dhuhr,asr,maghrib,isha,fajr iqamah,dhuhr iqamah,asr iqamah,maghrib iqamah,isha iqamah\n"
+            "2027-03-01,05:30,07:10,12:45,15:40,18:20,19:50,05:45,13:15,,18:25,20:00\n");
+}
+
+// A table's own Imsak is written as a column when a day has one, and read back;
+// a day without one keeps an empty cell.
+TEST(RoosterCsv, ImsakAlsKolom) {
+  DagTijden met{d(2027, 3, 1), {hm(5, 30), hm(7, 10), hm(12, 45), hm(15, 40), hm(18, 20), hm(19, 50)},
+                {-1, -1, -1, -1, -1, -1}, hm(5, 18)};
+  DagTijden zonder{d(2027, 3, 2), {hm(5, 28), hm(7, 8), hm(12, 45), hm(15, 41), hm(18, 22), hm(19, 52)},
+                   {-1, -1, -1, -1, -1, -1}};
+  const std::string csv = rooster_csv({met, zonder});
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "datum,fajr,sunrise,dhuhr,asr,maghrib,isha,fajr iqamah,dhuhr iqamah,asr iqamah,maghrib iqamah,isha iqamah,imsak");
+  TempDir t;
+  const auto set = lees(t, R"({"name": "Noor"})", csv);
+  ASSERT_TRUE(set.problemen.empty()) << set.problemen[0].tekst();
+  const Moskee* m = set.vind("noor");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->dag(met.datum)->imsak, hm(5, 18));
+  EXPECT_EQ(m->dag(zonder.datum)->imsak, -1);
+  EXPECT_EQ(rooster_csv({zonder}).find("imsak"), std::string::npos) << "no column without an Imsak";
+}
