@@ -754,8 +754,9 @@ struct Kantoor::Binnen {
       return c;
     }
     if (!details.is_object()) details = Json::object();
-    Json eigen = details;  // without the mosque's congregation rules: the table's own cells
+    Json eigen = details;  // without the mosque's congregation and Imsak rules: the table's own cells
     eigen.erase("iqamah");
+    eigen.erase("imsak");
 
     const fs::path basis = inst.tijdelijk.empty() ? fs::temp_directory_path() : inst.tijdelijk;
     TijdelijkeMap met(basis), zonder(basis);

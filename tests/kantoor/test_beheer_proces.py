@@ -526,6 +526,21 @@ class BeheerProces(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("mededelingen.json", r.stdout)
 
+    def test_rooster_met_imsak_kolom(self):
+        """A table's own Imsak column is published as it is; an empty cell keeps moskee.json's rule."""
+        self.zet_details({"name": "Moskee An-Noor", "city": "Breda", "imsak": "-10"}, slug="an-noor")
+        o = self.ingelogd("omar", ANDER)
+        regels = tabel(10, 3, kop="date,fajr,sunrise,dhuhr,asr,maghrib,isha,imsak").decode().splitlines()
+        regels = [regels[0], regels[1] + ",05:55", regels[2] + ",", regels[3] + ",05:57"]
+        a = o.post_bestand("/beheer/moskee/an-noor/controleren", "imsak.csv", ("\n".join(regels) + "\n").encode())
+        self.assertEqual(a.status, 200, a.tekst)
+        a = o.post_form("/beheer/moskee/an-noor/publiceren",
+                        {"klaar": verborgen(a.tekst, "klaar"), "basis": verborgen(a.tekst, "basis")})
+        self.assertIn("Gepubliceerd", a.tekst)
+        gepubliceerd = self.rooster("an-noor").decode().splitlines()
+        self.assertTrue(gepubliceerd[0].endswith(",imsak"), gepubliceerd[0])
+        self.assertEqual([r.rsplit(",", 1)[1] for r in gepubliceerd[1:]], ["05:55", "", "05:57"])
+
     def test_trage_lichamen_houden_geen_werker(self):
         k = self.ingelogd()
         host, poort = k.host.rsplit(":", 1)
