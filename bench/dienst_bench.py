@@ -303,9 +303,12 @@ def paginas(args, tmp):
     try:
         opwarmen(dienst.basis)
         grootte = len(urllib.request.urlopen(dienst.basis + "/moskee/al-amal/gebedstijden.ics", timeout=10).read())
+        dagen = len(urllib.request.urlopen(dienst.basis + "/moskee/al-amal/scherm.json", timeout=10).read())
         gevallen = [("/api/v1/salaat (places, sources, dates)", LUA, "/"),
                     ("/moskee/al-amal (the mosque page)", lua, "/moskee/al-amal"),
                     ("/moskee/al-amal/scherm (the screen)", lua, "/moskee/al-amal/scherm"),
+                    ("/moskee/al-amal/scherm.json (the screen's days, %d KiB)" % (dagen // 1024), lua,
+                     "/moskee/al-amal/scherm.json"),
                     ("/moskee/al-amal/gebedstijden.ics (a year, %d KiB)" % (grootte // 1024), lua,
                      "/moskee/al-amal/gebedstijden.ics")]
         print("\nThe members' side, one replica, wrk -t2 -c64, %d s each, loopback" % seconden)

@@ -80,11 +80,12 @@ constexpr std::array ROUTES = {
     Route{"moskee/*/scherm", Eindpunt::scherm, true,
           [](const Verzoek& r) {
             return met_moskee(r, Eindpunt::scherm,
-                              [&](const Moskee& m) { return scherm_pagina(m, r.nu, adres_van(r)); });
+                              [&](const Moskee& m) { return scherm_pagina(m, r.nu, adres_van(r), r.omgeving.schermen); });
           }},
     Route{"moskee/*/scherm.json", Eindpunt::scherm, false,
           [](const Verzoek& r) {
-            return met_moskee(r, Eindpunt::scherm, [&](const Moskee& m) { return scherm_feed(m, r.nu); });
+            return met_moskee(r, Eindpunt::scherm,
+                              [&](const Moskee& m) { return scherm_feed(m, r.nu, r.omgeving.schermen); });
           }},
     Route{"moskee/*/gebedstijden.ics", Eindpunt::ics, true,
           [](const Verzoek& r) {

@@ -28,6 +28,7 @@ namespace tervalo::dienst {
 
 class Meting;
 class FeedCache;
+class SchermCache;
 
 // What the endpoints need from outside; replaceable in tests.
 struct Omgeving {
@@ -38,6 +39,8 @@ struct Omgeving {
   const Meting* meting = nullptr;
   // The mosques' feeds made lately; none: every feed is made anew.
   FeedCache* feeds = nullptr;
+  // The screens' days made lately; none: made anew at every request.
+  SchermCache* schermen = nullptr;
   // Where the members reach the service ("https://tijden.example.nl"); empty:
   // the request's Host, over https when the service does TLS itself.
   std::string url;

@@ -85,45 +85,6 @@ IcsAgenda agenda_van(const Moskee& m, const Tijdzone& zone, const Datum& vandaag
 
 }  // namespace
 
-std::shared_ptr<const GemaakteFeed> FeedCache::haal(const Moskee& m, std::int32_t dag,
-                                                    const std::function<GemaakteFeed()>& maak) {
-  std::shared_ptr<Plek> plek;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    auto it = plekken_.find(m.slug());
-    if (it != plekken_.end() && it->second->dag == dag && it->second->moskee.zelfde_lezing(m)) {
-      plek = it->second;
-      volgorde_.splice(volgorde_.begin(), volgorde_, plek->in_volgorde);
-    } else {
-      // A feed of another day or an older reading of this mosque is of no more use.
-      if (it != plekken_.end()) {
-        volgorde_.erase(it->second->in_volgorde);
-        plekken_.erase(it);
-      }
-      while (plekken_.size() >= max_ && !volgorde_.empty()) {
-        plekken_.erase(volgorde_.back());
-        volgorde_.pop_back();
-      }
-      plek = std::make_shared<Plek>(m, dag);
-      volgorde_.push_front(m.slug());
-      plek->in_volgorde = volgorde_.begin();
-      plekken_.emplace(m.slug(), plek);
-    }
-  }
-  bool nieuw = false;
-  std::call_once(plek->klaar, [&] {
-    plek->feed = std::make_shared<const GemaakteFeed>(maak());
-    nieuw = true;
-  });
-  (nieuw ? gemaakt_ : treffers_).fetch_add(1, std::memory_order_relaxed);
-  return plek->feed;
-}
-
-std::size_t FeedCache::grootte() const {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return plekken_.size();
-}
-
 std::optional<int> lees_herinnering(const Vraag& v) {
   const auto t = v.parameter("herinnering");
   if (!t) return -1;

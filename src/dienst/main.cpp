@@ -26,6 +26,7 @@
 
 #include "dienst/eindpunten.h"
 #include "dienst/feed.h"
+#include "dienst/scherm.h"
 #include "dienst/meting.h"
 #include "dienst/voorraad_draad.h"
 #include "dienst/opdrachtregel.h"
@@ -100,10 +101,12 @@ int dien(const Opdracht& o) {
   inst.cert = o.cert;
   inst.key = o.key;
   FeedCache feeds;
+  SchermCache schermen;
   Omgeving omgeving;
   omgeving.moskeeen = &bron;
   omgeving.meting = &meting;
   omgeving.feeds = &feeds;
+  omgeving.schermen = &schermen;
   omgeving.url = o.url;
   omgeving.tls = !o.cert.empty();
   Server server(ioc, inst, omgeving, &meting);

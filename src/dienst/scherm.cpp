@@ -1,6 +1,8 @@
 #include "dienst/scherm.h"
 
 #include <exception>
+#include <mutex>
+#include <unordered_map>
 
 #include "dienst/dag.h"
 #include "dienst/html.h"
@@ -41,6 +43,25 @@ Json scherm_json(const Moskee& m, const std::vector<scherm::SchermDag>& dagen, c
 // A mosque's bytes that are not UTF-8 replaced rather than thrown on.
 std::string json_tekst(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The screen of `vandaag`, from the cache when at hand.
+std::shared_ptr<const SchermGemaakt> gemaakt(const Moskee& m, const Tijdzone& zone, const Datum& vandaag,
+                                             SchermCache* schermen) {
+  auto maak = [&] {
+    SchermGemaakt g;
+    const scherm::Zaal zaal = zaal_van(m);
+    const Datum gisteren{sys_days{vandaag} - days{1}};
+    g.dagen = scherm::scherm_dagen(invoer_van(m, zone, gisteren, 3), zaal);
+    g.dagen_json = html_tekst(json_tekst(scherm_json(m, g.dagen, zaal)));
+    auto feed = std::make_shared<std::string>(
+        json_tekst(scherm_json(m, scherm::scherm_dagen(invoer_van(m, zone, gisteren, SCHERM_DAGEN + 1), zaal), zaal)));
+    g.feed_etag = etag_van(*feed);
+    g.feed = std::move(feed);
+    return g;
+  };
+  const auto dag = static_cast<std::int32_t>(sys_days{vandaag}.time_since_epoch().count());
+  return schermen ? schermen->haal(m, dag, maak) : std::make_shared<const SchermGemaakt>(maak());
+}
+
 std::string rij_html(const scherm::Rij& r, const std::optional<DagEpoch>& dag, bool met_iqamah) {
   const scherm::Naam* n = scherm::naam_van(r.sleutel);
   std::string h = "<tr data-sleutel=\"" + html_tekst(r.sleutel) + "\"";
@@ -68,19 +89,35 @@ bool heeft_iqamah(const scherm::SchermDag& d) {
   return false;
 }
 
+// The QR code of the mosque page at `adres`, made once per address: a screen's
+// page is asked for with the same few addresses all the time. At most
+// QR_BEWAARD kept (all dropped past that: a hostile Host makes no more).
+constexpr std::size_t QR_BEWAARD = 1024;
+
 std::string qr_html(const Moskee& m, std::string_view adres) {
   if (adres.empty()) return {};
-  try {
-    return "<figure class=\"qr\">" + scherm::qr_svg(std::string(adres) + "/moskee/" + m.slug()) +
-           "<figcaption>De tijden op uw telefoon</figcaption></figure>\n";
-  } catch (const std::exception&) {
-    return {};  // an address too long for a code: no code
+  const std::string url = std::string(adres) + "/moskee/" + m.slug();
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string> bewaard;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (const auto it = bewaard.find(url); it != bewaard.end()) return it->second;
   }
+  std::string h;
+  try {
+    h = "<figure class=\"qr\">" + scherm::qr_svg(url) + "<figcaption>De tijden op uw telefoon</figcaption></figure>\n";
+  } catch (const std::exception&) {
+    // an address too long for a code: no code
+  }
+  std::lock_guard<std::mutex> hold(mutex);
+  if (bewaard.size() >= QR_BEWAARD) bewaard.clear();
+  bewaard.emplace(url, h);
+  return h;
 }
 
 }  // namespace
 
-Antwoord scherm_pagina(const Moskee& m, std::int64_t nu, std::string_view adres) {
+Antwoord scherm_pagina(const Moskee& m, std::int64_t nu, std::string_view adres, SchermCache* schermen) {
   const IanaZone zone = moskee_zone(m);
   const LokaleDag vandaag = lokale_dag(zone, nu);
   const std::string naam = moskee_tekst(m, "name");
@@ -89,9 +126,9 @@ Antwoord scherm_pagina(const Moskee& m, std::int64_t nu, std::string_view adres)
   const auto dag = momenten(m, zone, vandaag.datum);
   const auto morgen = momenten(m, zone, morgen_datum);
   const scherm::Zaal zaal = zaal_van(m);
-  const auto dagen = scherm::scherm_dagen(invoer_van(m, zone, gisteren_datum, 3), zaal);
+  const auto scherm = gemaakt(m, zone, vandaag.datum, schermen);
   const scherm::SchermDag* van_vandaag = nullptr;
-  for (const auto& d : dagen)
+  for (const auto& d : scherm->dagen)
     if (d.datum == vandaag.datum) van_vandaag = &d;
 
   // The day's end: the next midnight of the mosque's clock (25 hours after the
@@ -109,7 +146,7 @@ Antwoord scherm_pagina(const Moskee& m, std::int64_t nu, std::string_view adres)
     if (gisteren->iqamah[*nog] > 0) attr += " data-gisteren-iqamah=\"" + std::to_string(gisteren->iqamah[*nog]) + "\"";
   }
   attr += " data-datum=\"" + datum_tekst(vandaag.datum) + "\" data-feed=\"/moskee/" + html_tekst(m.slug()) +
-          "/scherm.json\" data-dagen=\"" + html_tekst(json_tekst(scherm_json(m, dagen, zaal))) + "\"";
+          "/scherm.json\" data-dagen=\"" + scherm->dagen_json + "\"";
 
   std::string h = html_kop(naam + " – scherm", "scherm.js", "scherm", attr);
   h += "<div class=\"inhoud\" id=\"inhoud\">\n";
@@ -154,15 +191,13 @@ Antwoord scherm_pagina(const Moskee& m, std::int64_t nu, std::string_view adres)
   return html_antwoord(200, std::move(h), Eindpunt::scherm, "no-cache");
 }
 
-Antwoord scherm_feed(const Moskee& m, std::int64_t nu) {
+Antwoord scherm_feed(const Moskee& m, std::int64_t nu, SchermCache* schermen) {
   const IanaZone zone = moskee_zone(m);
-  const LokaleDag vandaag = lokale_dag(zone, nu);
-  const scherm::Zaal zaal = zaal_van(m);
-  const Datum gisteren{sys_days{vandaag.datum} - days{1}};
-  const auto dagen = scherm::scherm_dagen(invoer_van(m, zone, gisteren, SCHERM_DAGEN + 1), zaal);
+  const auto scherm = gemaakt(m, zone, lokale_dag(zone, nu).datum, schermen);
   Antwoord a;
   a.eindpunt = Eindpunt::scherm;
-  a.body = json_tekst(scherm_json(m, dagen, zaal));
+  a.gedeeld = scherm->feed;  // shared, not copied
+  a.etag_waarde = scherm->feed_etag;
   a.cache = "no-cache";
   a.koppen = {{"X-Content-Type-Options", "nosniff"}};
   a.etag = true;

@@ -139,10 +139,12 @@ class Paginas : public ::testing::Test {
     omgeving.moskeeen = &bron;
     omgeving.nu = [this] { return nu; };
     omgeving.feeds = &feeds;
+    omgeving.schermen = &schermen;
   }
   testhulp::TempDir map;
   VoorraadDraad bron{{map.pad()}};
   FeedCache feeds;
+  SchermCache schermen;
   Omgeving omgeving;
   std::int64_t nu = epoch(2026, 12, 5, 10, 0);  // 11:00 in Tilburg
 };
@@ -419,7 +421,7 @@ TEST_F(Zaal, ScreenCarriesItsDaysAndTheFeedTheRest) {
   const Antwoord feed = behandel("GET", "/moskee/zaal/scherm.json", omgeving);
   ASSERT_EQ(feed.status, 200u);
   EXPECT_EQ(feed.cache, "no-cache");
-  const Json j = Json::parse(feed.body);
+  const Json j = Json::parse(feed.inhoud());
   const Json& dagen = j.at("dagen");
   ASSERT_EQ(dagen.size(), 17u) << "4 to 20 March: from yesterday to the table's end";
   EXPECT_EQ(dagen.front().at("datum"), "2027-03-04");
@@ -452,6 +454,31 @@ TEST_F(Zaal, ScreenCarriesItsDaysAndTheFeedTheRest) {
   schrijf(map.pad() / "zaal/mededelingen.json", R"({"mededelingen": []})");
   bron.herlaad();
   EXPECT_EQ(behandel("GET", "/moskee/zaal/scherm.json", omgeving, etag).status, 200u);
+}
+
+// A screen's page and days are made once a day and reading, whoever asks,
+// and are what the service would make anew.
+TEST_F(Paginas, ScreenMadeOncePerDayAndReading) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(behandel("GET", "/moskee/al-amal/scherm", omgeving).status, 200u);
+    EXPECT_EQ(behandel("GET", "/moskee/al-amal/scherm.json", omgeving).status, 200u);
+  }
+  EXPECT_EQ(schermen.gemaakt(), 1u);
+  EXPECT_EQ(schermen.treffers(), 5u);
+  Omgeving zonder = omgeving;
+  zonder.schermen = nullptr;
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/scherm.json", omgeving).inhoud(),
+            behandel("GET", "/moskee/al-amal/scherm.json", zonder).inhoud());
+  EXPECT_EQ(behandel("GET", "/moskee/al-amal/scherm", omgeving).body, behandel("GET", "/moskee/al-amal/scherm", zonder).body);
+  nu += 86400;
+  behandel("GET", "/moskee/al-amal/scherm.json", omgeving);
+  EXPECT_EQ(schermen.gemaakt(), 2u) << "a new day";
+  schrijf(map.pad() / "al-amal/2026.csv", "Datum;Fajr;Shuruq;Dhuhr;Asr;Maghrib;Isha\n06-12-2026;06:00;08:00;12:00;14:00;16:00;18:00\n");
+  bron.herlaad();
+  const std::string nieuw(behandel("GET", "/moskee/al-amal/scherm.json", omgeving).inhoud());
+  EXPECT_EQ(schermen.gemaakt(), 3u) << "a new reading";
+  EXPECT_NE(nieuw.find("\"06:00\""), std::string::npos);
+  EXPECT_EQ(nieuw, behandel("GET", "/moskee/al-amal/scherm.json", zonder).inhoud());
 }
 
 // The QR code of the mosque's page: at the address the service is given, else
