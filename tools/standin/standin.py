@@ -46,8 +46,19 @@ SOURCES = ("zarvo", "awqati", "diyanet", "mawaqit", "custom")
 # Certificates
 
 
+# The tests set the programs' clocks to fixed days (faketime): the certificates are made valid
+# from 2020 to 2040 (openssl under faketime), so that a clock set before the moment they were made
+# still trusts them. Without faketime: valid from now, 30 days.
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+GELDIG_VAN = "2020-01-01 00:00:00"
+GELDIG_DAGEN = "7300" if os.path.exists(FAKETIME_LIB) else "30"
+
+
 def _openssl(*args, cwd):
-    subprocess.run(["openssl", *args], cwd=cwd, check=True,
+    env = dict(os.environ)
+    if os.path.exists(FAKETIME_LIB):
+        env.update({"LD_PRELOAD": FAKETIME_LIB, "FAKETIME": "@" + GELDIG_VAN})
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
@@ -82,12 +93,12 @@ def make_certificates(state_dir, host, names=()):
             "authorityKeyIdentifier = keyid\n")
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     _openssl("req", "-x509", "-new", *ec, "-keyout", "ca.key", "-out", "ca.new.pem",
-             "-days", "30", "-config", cnf, "-extensions", "v3_ca", cwd=state_dir)
+             "-days", GELDIG_DAGEN, "-config", cnf, "-extensions", "v3_ca", cwd=state_dir)
     _openssl("req", "-new", *ec, "-keyout", "server.key", "-out", "server.csr",
              "-config", cnf, "-subj", f"/CN=localhost {tag}", cwd=state_dir)
     _openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.new.pem", "-CAkey", "ca.key",
              "-set_serial", str(int.from_bytes(secrets.token_bytes(8), "big")),
-             "-days", "30", "-extfile", cnf, "-extensions", "server",
+             "-days", GELDIG_DAGEN, "-extfile", cnf, "-extensions", "server",
              "-out", "server.pem", cwd=state_dir)
     return (os.path.join(state_dir, "server.pem"), os.path.join(state_dir, "server.key"),
             os.path.join(state_dir, "ca.new.pem"))
