@@ -50,10 +50,14 @@ std::shared_ptr<const SchermGemaakt> gemaakt(const Moskee& m, const Tijdzone& zo
     SchermGemaakt g;
     const scherm::Zaal zaal = zaal_van(m);
     const Datum gisteren{sys_days{vandaag} - days{1}};
-    g.dagen = scherm::scherm_dagen(invoer_van(m, zone, gisteren, 3), zaal);
+    const auto invoer = invoer_van(m, zone, gisteren, SCHERM_DAGEN + 1);
+    // The page's three days: those of the feed up to tomorrow.
+    const Datum overmorgen{sys_days{vandaag} + days{2}};
+    auto eind = invoer.begin();
+    while (eind != invoer.end() && sys_days{eind->datum} < sys_days{overmorgen}) ++eind;
+    g.dagen = scherm::scherm_dagen({invoer.begin(), eind}, zaal);
     g.dagen_json = html_tekst(json_tekst(scherm_json(m, g.dagen, zaal)));
-    auto feed = std::make_shared<std::string>(
-        json_tekst(scherm_json(m, scherm::scherm_dagen(invoer_van(m, zone, gisteren, SCHERM_DAGEN + 1), zaal), zaal)));
+    auto feed = std::make_shared<std::string>(json_tekst(scherm_json(m, scherm::scherm_dagen(invoer, zaal), zaal)));
     g.feed_etag = etag_van(*feed);
     g.feed = std::move(feed);
     return g;
