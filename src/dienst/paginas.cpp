@@ -24,7 +24,6 @@ constexpr year_month EERSTE_MAAND = year{1} / January;
 constexpr year_month LAATSTE_MAAND = year{9999} / December;
 
 constexpr int RAMADAN = 9;
-constexpr int EID_DAGEN_VOORAF = 7;
 
 std::string iqamah_tekst(int m) { return m < 0 ? std::string() : tijd_tekst(m % 1440); }
 
@@ -41,10 +40,10 @@ std::string dag_regels(const Moskee& m, const Datum& vandaag, const std::optiona
     h += "</p>\n";
   }
   for (const EidDag& e : m.eid()) {
-    const auto dagen = (sys_days{e.datum} - sys_days{vandaag}).count();
-    if (dagen < 0 || dagen > EID_DAGEN_VOORAF) continue;
+    const auto dagen = eid_over(e.datum, vandaag);
+    if (!dagen) continue;
     h += "<p class=\"eid\">";
-    h += dagen == 0 ? "Vandaag " + html_naam(e.naam) : html_naam(e.naam) + " op " + lange_datum(e.datum);
+    h += *dagen == 0 ? "Vandaag " + html_naam(e.naam) : html_naam(e.naam) + " op " + lange_datum(e.datum);
     h += ": " + tijden_opgesomd(e.tijden) + "</p>\n";
   }
   return h;

@@ -9,8 +9,6 @@
 namespace tervalo::dienst {
 namespace {
 
-constexpr int EID_DAGEN_VOORAF = 7;
-
 // A time of `datum` at `minuten` after its midnight (1440 and more: later),
 // with its text on the clock.
 scherm::Tijd tijd_op(const Tijdzone& zone, const Datum& datum, int minuten) {
@@ -52,10 +50,8 @@ std::optional<scherm::DagInvoer> zaal_dag(const Moskee& m, const Tijdzone& zone,
     uit.tijden.emplace(sleutel_van(t.tijd), std::move(dt));
   }
   for (const int k : m.jumua()) uit.jumua.push_back(tijd_op(zone, datum, k));
-  const auto vandaag = std::chrono::sys_days{datum};
   for (const EidDag& e : m.eid()) {
-    const auto dagen = (std::chrono::sys_days{e.datum} - vandaag).count();
-    if (dagen < 0 || dagen > EID_DAGEN_VOORAF) continue;
+    if (!eid_over(e.datum, datum)) continue;
     scherm::Eid eid{e.naam, e.datum, {}};
     for (const int t : e.tijden) eid.tijden.push_back(tijd_op(zone, e.datum, t));
     uit.eid.push_back(std::move(eid));

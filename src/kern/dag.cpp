@@ -1,5 +1,6 @@
 #include "kern/dag.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "kern/getal_lezer.h"
@@ -118,5 +119,12 @@ Tijden als_teksten(const std::array<int, AANTAL_TIJDEN>& minuten) {
 Tijden tijden_van(const DagTijden& dag) { return als_teksten(dag.begin); }
 
 Tijden iqamah_van(const DagTijden& dag) { return als_teksten(dag.iqamah); }
+
+std::optional<int> eid_over(const Datum& eid, const Datum& dag) {
+  if (!eid.ok() || !dag.ok()) return std::nullopt;
+  const auto dagen = (std::chrono::sys_days{eid} - std::chrono::sys_days{dag}).count();
+  if (dagen < 0 || dagen > EID_DAGEN_VOORAF) return std::nullopt;
+  return static_cast<int>(dagen);
+}
 
 }  // namespace tervalo

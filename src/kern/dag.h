@@ -111,4 +111,10 @@ Tijden tijden_van(const DagTijden& dag);
 // the clock (one past midnight, 1440 and more, as the clock then reads).
 Tijden iqamah_van(const DagTijden& dag);
 
+// An Eid is announced from seven days before its day (the pages, the screen):
+// the days from `dag` until `eid` when it is announced on `dag` (0: its day);
+// nothing before and after.
+inline constexpr int EID_DAGEN_VOORAF = 7;
+std::optional<int> eid_over(const Datum& eid, const Datum& dag);
+
 }  // namespace tervalo

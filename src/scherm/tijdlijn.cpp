@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kalender/hijri.h"
+#include "kern/dag.h"
 #include "scherm/namen.h"
 
 namespace tervalo::scherm {
@@ -13,7 +14,6 @@ namespace {
 constexpr Seconden MINUUT = 60;
 constexpr int GEBED_MIN_ANDERS = 10;
 constexpr int RAMADAN = 9;
-constexpr int EID_DAGEN_VOORAF = 7;
 constexpr int VRIJDAG = 4;  // weekdag(): Monday 0
 
 // One moment the hall gathers for (or, for sunrise, only a time to count down to).
@@ -129,11 +129,10 @@ SchermDag scherm_dag(const DagInvoer& dag, const Zaal& zaal, const std::optional
 
   // The Eids: today's prayers lead the states; the line from seven days before.
   for (const auto& e : dag.eid) {
-    if (!e.datum.ok() || !dag.datum.ok()) continue;
-    const auto verschil = (std::chrono::sys_days{e.datum} - std::chrono::sys_days{dag.datum}).count();
-    if (verschil < 0 || verschil > EID_DAGEN_VOORAF) continue;
-    uit.eid.push_back(EidRegel{eid_regel(e), verschil == 0});
-    if (verschil != 0) continue;
+    const auto over = eid_over(e.datum, dag.datum);
+    if (!over) continue;
+    uit.eid.push_back(EidRegel{eid_regel(e), *over == 0});
+    if (*over != 0) continue;
     for (const auto& t : e.tijden)
       gebeurtenissen.push_back({"eid", e.naam, t.moment, t.moment, stil, gebed_minuten(zaal, "eid") * MINUUT});
   }
